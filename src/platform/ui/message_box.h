@@ -1,0 +1,17 @@
+// Modal message boxes with a caption, a text (CR LF shown as line breaks,
+// never used as a format string), an icon and one "OK" button. The caller
+// waits until the user closes the box; timers and the GUI mailbox keep
+// running meanwhile. Owned by the program's main window when there is one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+enum class BoxIcon { None, Error, Warning, Information, Question };
+
+// Returns the code of the pressed button: 1 (OK).
+int showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon);
+
+// Tests replace the real box with a recorder. Null restores the real box.
+using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, BoxIcon icon)>;
+void setMessageBoxHook(MessageBoxHook hook);

@@ -1,0 +1,21 @@
+// ICY in-band metadata blocks: one length byte (units of 16 bytes) followed by
+// "StreamTitle='...';StreamUrl='';" padded with zero bytes.
+#pragma once
+
+#include <string>
+
+namespace station {
+
+// Largest text a block can carry: 255 units of 16 bytes.
+constexpr size_t max_icy_text = 255 * 16;
+
+// The block that carries `title`. A title too long for one block is cut at a
+// UTF-8 character boundary.
+std::string icy_block(const std::string& title);
+
+// The block meaning "unchanged since the last block": a single zero byte.
+inline std::string icy_empty_block() {
+    return std::string(1, '\0');
+}
+
+} // namespace station

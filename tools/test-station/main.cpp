@@ -1,0 +1,137 @@
+// test-station: a local radio station for tests and the demo. Serves a looped
+// MP3 file with ICY metadata on 127.0.0.1, prints "listening PORT" for each
+// port once it accepts listeners, and exits after --duration seconds.
+#include "mp3_loop.h"
+#include "station.h"
+#include "title_schedule.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const char* usage =
+    "usage: test-station --port N [--port N]... --audio FILE.mp3\n"
+    "       [--mode icecast|shoutcast|bare] [--metaint N] [--title TEXT]...\n"
+    "       [--titles-file FILE] [--title-interval-ms MS] [--bitrate KBPS]\n"
+    "       [--burst BYTES] [--name TEXT] [--duration S] [--fault NAME[=ARG]] [--log FILE]\n"
+    "Titles and the name may hold {port} (the channel's port) and {n} (the title's\n"
+    "slot number). Faults: stall=S close-after=BYTES drip[=BYTES_PER_S] meta-short\n"
+    "meta-long garbage html redirect-loop playlist-self[=pls|m3u]\n"
+    "playlist-huge[=pls|m3u] huge-headers status=CODE\n";
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "test-station: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+long number(const std::string& option, const std::string& text, long low, long high) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        fail(option + " needs a number, got '" + text + "'");
+    long value = std::stol(text);
+    if (value < low || value > high)
+        fail(option + " must be " + std::to_string(low) + ".." + std::to_string(high));
+    return value;
+}
+
+void read_titles(const std::string& path, std::vector<std::string>& titles) {
+    std::ifstream in(path);
+    if (!in)
+        fail("cannot read " + path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            titles.push_back(line);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    station::Config config;
+    std::string audio_path;
+    std::string log_path;
+    long duration_s = 600;
+    for (int i = 1; i < argc; ++i) {
+        std::string opt = argv[i];
+        if (opt == "--help" || opt == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc)
+            fail("missing value after " + opt);
+        std::string val = argv[++i];
+        if (opt == "--port")
+            config.ports.push_back(static_cast<uint16_t>(number(opt, val, 0, 65535)));
+        else if (opt == "--audio")
+            audio_path = val;
+        else if (opt == "--mode") {
+            if (val == "icecast")
+                config.mode = station::Mode::Icecast;
+            else if (val == "shoutcast")
+                config.mode = station::Mode::Shoutcast;
+            else if (val == "bare")
+                config.mode = station::Mode::Bare;
+            else
+                fail("unknown mode '" + val + "'");
+        } else if (opt == "--metaint")
+            config.metaint = static_cast<int>(number(opt, val, 0, 1000000));
+        else if (opt == "--title")
+            config.titles.push_back(val);
+        else if (opt == "--titles-file")
+            read_titles(val, config.titles);
+        else if (opt == "--title-interval-ms")
+            config.title_interval_ms = static_cast<int>(number(opt, val, 0, 100000000));
+        else if (opt == "--bitrate")
+            config.bitrate_kbps = static_cast<int>(number(opt, val, 1, 100000));
+        else if (opt == "--burst")
+            config.burst = static_cast<size_t>(number(opt, val, 0, 100000000));
+        else if (opt == "--name")
+            config.name = val;
+        else if (opt == "--duration")
+            duration_s = number(opt, val, 1, 86400 * 7);
+        else if (opt == "--fault") {
+            std::string error;
+            if (!station::parse_fault(val, config.fault, error))
+                fail(error);
+        } else if (opt == "--log")
+            log_path = val;
+        else
+            fail("unknown option " + opt);
+    }
+    if (config.ports.empty())
+        fail("at least one --port is needed");
+    if (audio_path.empty())
+        fail("--audio is needed");
+
+    std::string error;
+    std::vector<uint8_t> audio = station::load_mp3_frames(audio_path, error);
+    if (audio.empty())
+        fail(error);
+    station::TitleLog log(log_path);
+    if (!log.ok())
+        fail("cannot write " + log_path);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    station::Station station(config, std::move(audio), log);
+    if (!station.bind(error))
+        fail(error);
+    station.start();
+    for (uint16_t port : station.bound_ports())
+        std::printf("listening %u\n", unsigned(port));
+    std::fflush(stdout);
+
+    std::this_thread::sleep_for(std::chrono::seconds(duration_s));
+    // Listener threads may sit in blocking calls: leave without unwinding them.
+    std::fflush(nullptr);
+    _exit(0);
+}

@@ -1,0 +1,92 @@
+// The test station: one process serving looped MP3 audio with ICY metadata on
+// one or more loopback ports (one channel each), as an Icecast server, a
+// Shoutcast v1 server or a bare socket, optionally misbehaving on purpose.
+// Each listener has a thread of its own; the process ends after its duration.
+#pragma once
+
+#include "title_schedule.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace station {
+
+enum class Mode { Icecast, Shoutcast, Bare };
+
+enum class FaultKind {
+    None,
+    Stall,        // arg: seconds of silence after the burst, then normal again
+    CloseAfter,   // arg: body bytes sent before the connection is closed
+    Drip,         // arg: audio bytes per second (0: a 32nd of the bitrate)
+    MetaShort,    // the first title block sends half of what its length byte announces
+    MetaLong,     // the first title block sends 16 bytes more than announced
+    Garbage,      // random bytes with no frame sync in place of audio
+    Html,         // 200 with an HTML page
+    RedirectLoop, // 302 back to the same path, for ever
+    PlaylistSelf, // a playlist whose one entry is its own URL; arg text: pls or m3u
+    PlaylistHuge, // a playlist of 10 000 entries on this station; arg text: pls or m3u
+    HugeHeaders,  // 1 MB of header lines before the usual ones, then audio
+    Status,       // arg: an HTTP status code answered with a short text body
+};
+
+struct Fault {
+    FaultKind kind{FaultKind::None};
+    long arg{0};
+    std::string text;
+};
+
+// Parses "stall=5", "drip", "status=404"...; nullopt-like: kind None and
+// `error` set when the name or argument is bad.
+bool parse_fault(const std::string& spec, Fault& fault, std::string& error);
+
+struct Config {
+    std::vector<uint16_t> ports;
+    Mode mode{Mode::Icecast};
+    int metaint{16000};
+    std::vector<std::string> titles;
+    int title_interval_ms{0};
+    int bitrate_kbps{128};
+    size_t burst{65536};
+    std::string name{"Test station {port}"};
+    Fault fault;
+};
+
+class Station {
+public:
+    // `audio` is the frame-aligned loop; `log` may be a log with no file.
+    Station(Config config, std::vector<uint8_t> audio, TitleLog& log);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Binds every port; false with `error` when one cannot be bound.
+    bool bind(std::string& error);
+    // Ports actually bound, in the order given.
+    std::vector<uint16_t> bound_ports() const;
+    // Starts one accept thread per port; listeners are served until exit.
+    void start();
+
+private:
+    struct Channel;
+    struct Request;
+
+    void accept_loop(size_t channel);
+    void serve(size_t channel, int fd);
+    bool answer_fault(int fd, const Request& request);
+    std::string response_head(uint16_t port, bool metadata) const;
+    void stream(size_t channel, int fd, bool metadata);
+
+    Config m_config;
+    std::vector<uint8_t> m_audio;
+    TitleLog& m_log;
+    TitleSchedule m_schedule;
+    std::vector<std::unique_ptr<Channel>> m_channels;
+    std::atomic<int> m_listeners{0};
+};
+
+} // namespace station

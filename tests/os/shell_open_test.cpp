@@ -1,0 +1,121 @@
+#include "platform/os/shell_open.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Puts a fake xdg-open first on PATH; it appends each argument it gets, as
+// one line, to a log the test reads.
+class FakeXdgOpen {
+public:
+    FakeXdgOpen() {
+        m_log = m_tmp / "opened.log";
+        std::string script = m_tmp / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << m_log
+                              << "'\n";
+        chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "/usr/bin:/bin";
+        setenv("PATH", (m_tmp.path() + ":" + m_oldPath).c_str(), 1);
+    }
+    ~FakeXdgOpen() { setenv("PATH", m_oldPath.c_str(), 1); }
+
+    // Waits (generously) until `count` launches are logged and returns the log.
+    std::string waitForLines(size_t count) const {
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream in(m_log);
+            std::stringstream s;
+            s << in.rdbuf();
+            std::string text = s.str();
+            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count)
+                return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return "(timed out)";
+    }
+    const TempFolder& folder() const { return m_tmp; }
+
+private:
+    TempFolder m_tmp;
+    std::string m_log;
+    std::string m_oldPath;
+};
+
+// Zombie children of this process (a child that ended and was never reaped).
+int zombieChildren() {
+    int zombies = 0;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::ifstream in(e.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line))
+            continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == getpid() && state == 'Z')
+            ++zombies;
+    }
+    return zombies;
+}
+
+TEST(ShellOpen, PassesTheTargetAsOneArgumentWithNoShellInBetween) {
+    FakeXdgOpen fake;
+    const std::string hostile = "https://x/?q=a b&c=$(touch " + fake.folder() / "pwned" +
+                                ");`touch " + fake.folder() / "pwned2" + "` 'q\" *";
+    ASSERT_TRUE(shellOpen("https://yandex.ru/search/?text=A%20B&lr=55"));
+    ASSERT_TRUE(shellOpen(hostile));
+    std::string log = fake.waitForLines(2);
+    EXPECT_EQ(log, "1|https://yandex.ru/search/?text=A%20B&lr=55\n1|" + hostile + "\n");
+    EXPECT_FALSE(fs::exists(fake.folder() / "pwned"));
+    EXPECT_FALSE(fs::exists(fake.folder() / "pwned2"));
+}
+
+TEST(ShellOpen, EndedChildrenAreReaped) {
+    FakeXdgOpen fake;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(shellOpen("https://example.org/" + std::to_string(i)));
+    fake.waitForLines(3);
+    int zombies = -1;
+    for (int i = 0; i < 1000 && zombies != 0; ++i) {
+        zombies = zombieChildren();
+        if (zombies != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(zombies, 0);
+}
+
+TEST(ShellOpen, MissingXdgOpenReportsFailure) {
+    const char* path = std::getenv("PATH");
+    std::string old = path ? path : "";
+    TempFolder empty;
+    setenv("PATH", empty.path().c_str(), 1);
+    EXPECT_FALSE(shellOpen("https://example.org/"));
+    setenv("PATH", old.c_str(), 1);
+}
+
+TEST(ShellOpen, HookRecordsInsteadOfLaunching) {
+    std::vector<std::string> seen;
+    setShellOpenHook([&](const std::string& t) { seen.push_back(t); });
+    EXPECT_TRUE(shellOpen("https://a/"));
+    setShellOpenHook(nullptr);
+    EXPECT_EQ(seen, std::vector<std::string>{"https://a/"});
+}
+
+} // namespace

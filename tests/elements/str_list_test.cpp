@@ -1,0 +1,175 @@
+// THIStrList wired as the title log is: LogLoadName -> load, onChange ->
+// LogSaveName -> save, StrInput -> the title box; files under a temporary
+// XDG_DATA_HOME.
+#include "elements/str_list.h"
+
+#include "graph/wiring.h"
+
+#include "../graph/recorder.h"
+#include "../os/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TitleLogTest : public testing::Test {
+protected:
+    TempFolder tmp;
+    std::string folder = tmp / "radio-vl";
+    std::string file = folder + "/list.txt";
+    Recorder edit{"TitleEdit"};
+    THIDoData loadName, saveName;
+    THIStrList log;
+    DispatchOn on;
+
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
+        loadName.constant = TData::Str("C:\\list.txt");
+        saveName.constant = TData::Str("C:\\list.txt");
+        TData empty = TData::Str("");
+        log.setStrings(empty, 0);
+        log.StrInput = edit.getter();
+        log.onChange = makeLink<&THIDoData::send>(&saveName);
+        loadName.onSend = makeLink<&THIStrList::load>(&log, 4);
+        saveName.onSend = makeLink<&THIStrList::save>(&log, 5);
+    }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+
+    void putFile(const std::string& bytes) {
+        fs::create_directories(folder);
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    void startUp() { fireNull(makeLink<&THIDoData::send>(&loadName)); }
+    void addTitle(const std::string& title) {
+        edit.answer = TData::Str(title);
+        fireNull(makeLink<&THIStrList::add>(&log));
+    }
+    std::vector<std::string> folderEntries() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(TitleLogTest, FileIsReadByItsRulesAndWrittenBackAtStartUp) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string name, file;
+        Lines lines;
+        std::string rewritten;
+    };
+    const Case cases[] = {
+        {"CR LF, no final break", "one\r\ntwo", {"one", "two"}, "one\r\ntwo\r\n"},
+        {"LF only stays inside", "a\nb\n", {"a\nb\n"}, "a\nb\n\r\n"},
+        {"empty line kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"CR alone breaks", "a\rb\r", {"a", "b"}, "a\r\nb\r\n"},
+        {"one empty line", "\r\n", {""}, "\r\n"},
+        {"empty file", "", {}, ""},
+        {"zero inside a line", std::string("ab\0cd\r\nef\r\n", 11), {"ab", "ef"}, "ab\r\nef\r\n"},
+        {"zero starts a line", std::string("ab\r\n\0cd\r\nef\r\n", 13), {"ab"}, "ab\r\n"},
+        {"CP1251 bytes kept", "\xCA\xE8\xED\xEE\r\n", {"\xCA\xE8\xED\xEE"}, "\xCA\xE8\xED\xEE\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines = {"stale"};
+        putFile(c.file);
+        startUp();
+        EXPECT_EQ(log.lines, c.lines);
+        EXPECT_EQ(slurp(file), c.rewritten);
+    }
+}
+
+TEST_F(TitleLogTest, TitlesAreAppendedAfterTheOldLinesAndEachAddRewritesTheFile) {
+    startUp(); // no file: nothing loaded, nothing written
+    EXPECT_FALSE(fs::exists(folder));
+    addTitle("Artist - Song"); // a fresh installation: the folder and file appear
+    EXPECT_EQ(slurp(file), "Artist - Song\r\n");
+
+    putFile("old 1\r\nold 2\r\n");
+    startUp();
+    addTitle("Song");
+    addTitle("Song"); // repeated titles are logged twice
+    addTitle("");     // an empty title is an empty line
+    addTitle("Кино");
+    EXPECT_EQ(slurp(file), "old 1\r\nold 2\r\nSong\r\nSong\r\n\r\nКино\r\n");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(TitleLogTest, AFolderInTheWayIsNotLoadedAndSavesFailSilentlyKeepingTheLines) {
+    fs::create_directories(file); // a folder named list.txt
+    startUp();
+    addTitle("a");
+    addTitle("b");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"list.txt"}); // no temporary file
+
+    fs::remove(file); // once the way is clear, the next save writes every line
+    addTitle("c");
+    EXPECT_EQ(slurp(file), "a\r\nb\r\nc\r\n");
+}
+
+TEST_F(TitleLogTest, AFileInPlaceOfTheDataFolderFailsSilently) {
+    std::ofstream(folder) << "in the way";
+    startUp();
+    addTitle("a");
+    EXPECT_EQ(log.lines, std::vector<std::string>{"a"});
+    EXPECT_EQ(slurp(folder), "in the way");
+}
+
+TEST_F(TitleLogTest, AnExistingFileThatCannotBeReadIsNeverOverwritten) {
+    fs::create_directories(folder);
+    // A symlink loop exists but cannot be opened, even by root.
+    fs::create_symlink(file, file);
+    log.lines = {"kept"};
+    startUp();
+    EXPECT_EQ(log.lines, std::vector<std::string>{"kept"});
+    addTitle("new");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"kept", "new"}));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"list.txt"});
+
+    if (geteuid() != 0) { // a file with no read right (root reads it anyway)
+        fs::remove(file);
+        putFile("precious\r\n");
+        chmod(file.c_str(), 0200);
+        THIStrList other;
+        other.onChange = makeLink<&THIDoData::send>(&saveName);
+        saveName.onSend = makeLink<&THIStrList::save>(&other, 5);
+        TData name = TData::Str("C:\\list.txt");
+        other.load(name, 4);
+        TData none;
+        other.add(none, 0);
+        fireNull(other.onChange);
+        chmod(file.c_str(), 0600);
+        EXPECT_EQ(slurp(file), "precious\r\n");
+    }
+}
+
+TEST(SplitLines, SetStringsWithTheEmptyTextLeavesTheListEmpty) {
+    THIStrList list;
+    list.lines = {"x"};
+    TData empty = TData::Str("");
+    list.setStrings(empty, 0);
+    EXPECT_TRUE(list.lines.empty());
+    EXPECT_EQ(joinLines({}), "");
+}
+
+} // namespace

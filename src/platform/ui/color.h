@@ -14,6 +14,12 @@ constexpr Color clInfoBk = 0xFF000018;
 
 // The plain 0x00BBGGRR value of a colour (system colours looked up).
 Color resolveColor(Color c);
-inline uint8_t colorRed(Color c) { return c & 0xFF; }
-inline uint8_t colorGreen(Color c) { return (c >> 8) & 0xFF; }
-inline uint8_t colorBlue(Color c) { return (c >> 16) & 0xFF; }
+inline uint8_t colorRed(Color c) {
+    return c & 0xFF;
+}
+inline uint8_t colorGreen(Color c) {
+    return (c >> 8) & 0xFF;
+}
+inline uint8_t colorBlue(Color c) {
+    return (c >> 16) & 0xFF;
+}

@@ -13,5 +13,6 @@ enum class BoxIcon { None, Error, Warning, Information, Question };
 int showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon);
 
 // Tests replace the real box with a recorder. Null restores the real box.
-using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, BoxIcon icon)>;
+using MessageBoxHook =
+    std::function<int(const std::string& text, const std::string& caption, BoxIcon icon)>;
 void setMessageBoxHook(MessageBoxHook hook);

@@ -13,7 +13,9 @@ public:
     PlatformTimer(const PlatformTimer&) = delete;
     PlatformTimer& operator=(const PlatformTimer&) = delete;
 
-    void start(int intervalMs); // (re)starts; the first tick comes after one interval
+    // (Re)starts; the first tick comes after one interval. Intervals below
+    // 10 ms count as 10 ms.
+    void start(int intervalMs);
     void stop();
     bool running() const { return m_running; }
     int interval() const { return m_intervalMs; }
@@ -24,4 +26,5 @@ private:
     int m_intervalMs = 0;
     bool m_running = false;
     bool m_inTick = false;
+    bool* m_destroyedFlag = nullptr; // set while a tick runs: tells it the timer is gone
 };

@@ -1,0 +1,182 @@
+// Our own small modal message box: FLTK's fl_message labels its button
+// "Close", draws letters for icons and refuses a second box while one is
+// open. Here: an icon we draw, the text as it stands (no format string, no
+// label symbols, CR LF as line breaks) and one "OK" button. The box runs its
+// own loop on Fl::wait, so timers and the mailbox keep being served.
+#include "platform/ui/message_box.h"
+
+#include "platform/ui/app.h"
+#include "platform/ui/font.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+
+// X11's headers, pulled in by fl_draw.H, define None as a macro.
+#undef None
+
+namespace {
+
+MessageBoxHook g_hook;
+
+constexpr int Margin = 14;
+constexpr int IconSize = 32;
+constexpr int ButtonW = 75, ButtonH = 23;
+constexpr int StripH = ButtonH + 2 * 11; // the grey strip holding the button
+constexpr int WrapWidth = 420;
+
+std::string withLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+class IconBox : public Fl_Widget {
+public:
+    IconBox(int x, int y, BoxIcon icon) : Fl_Widget(x, y, IconSize, IconSize), m_icon(icon) {}
+
+    void draw() override {
+        int cx = x() + w() / 2, cy = y() + h() / 2;
+        switch (m_icon) {
+        case BoxIcon::Error:
+            fl_color(fl_rgb_color(0xE8, 0x11, 0x23));
+            fl_pie(x(), y(), w(), h(), 0, 360);
+            fl_color(FL_WHITE);
+            fl_line_style(FL_SOLID | FL_CAP_ROUND, 3);
+            fl_line(cx - 7, cy - 7, cx + 7, cy + 7);
+            fl_line(cx - 7, cy + 7, cx + 7, cy - 7);
+            fl_line_style(0);
+            break;
+        case BoxIcon::Information:
+        case BoxIcon::Question:
+            fl_color(fl_rgb_color(0x1E, 0x64, 0xC8));
+            fl_pie(x(), y(), w(), h(), 0, 360);
+            fl_color(FL_WHITE);
+            if (m_icon == BoxIcon::Information) {
+                fl_rectf(cx - 2, cy - 3, 5, 12);
+                fl_pie(cx - 3, cy - 11, 6, 6, 0, 360);
+            } else {
+                fl_font(platformFont("Tahoma", FontBold), 22);
+                fl_draw("?", x(), y(), w(), h(), FL_ALIGN_CENTER, nullptr, 0);
+            }
+            break;
+        case BoxIcon::Warning:
+            fl_color(fl_rgb_color(0xFF, 0xC8, 0x1E));
+            fl_polygon(cx, y() + 1, x() + w() - 1, y() + h() - 3, x() + 1, y() + h() - 3);
+            fl_color(FL_BLACK);
+            fl_rectf(cx - 2, cy - 6, 4, 11);
+            fl_rectf(cx - 2, cy + 8, 4, 4);
+            break;
+        case BoxIcon::None:
+            break;
+        }
+    }
+
+private:
+    BoxIcon m_icon;
+};
+
+// The text, drawn without FLTK's label symbols ("@...") or shortcut marks.
+class TextBox : public Fl_Widget {
+public:
+    TextBox(int x, int y, int w, int h, std::string text, Fl_Font font, int size)
+        : Fl_Widget(x, y, w, h), m_text(std::move(text)), m_font(font), m_size(size) {}
+
+    void draw() override {
+        fl_font(m_font, m_size);
+        fl_color(FL_BLACK);
+        fl_draw(m_text.c_str(), x(), y(), w(), h(),
+                FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP,
+                nullptr, 0);
+    }
+
+private:
+    std::string m_text;
+    Fl_Font m_font;
+    int m_size;
+};
+
+void closeBox(Fl_Widget* w, void*) {
+    Fl_Window* win = w->as_window() ? w->as_window() : w->window();
+    if (win)
+        win->hide();
+}
+
+int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon) {
+    appInit();
+    std::string text = withLineBreaks(rawText);
+    Fl_Font font = platformFont("Segoe UI", 0);
+    int size = fontPixelHeight(9);
+
+    fl_font(font, size);
+    int textW = WrapWidth, textH = 0;
+    fl_measure(text.c_str(), textW, textH, 0);
+    textW = std::max(textW, 1);
+    textH = std::max(textH, fl_height());
+
+    int sx, sy, sw, sh;
+    Fl::screen_xywh(sx, sy, sw, sh, 0);
+    bool hasIcon = icon != BoxIcon::None;
+    int textX = Margin + (hasIcon ? IconSize + 10 : 0);
+    int upperH = std::max(hasIcon ? IconSize : 0, textH) + 2 * Margin;
+    upperH = std::min(upperH, std::max(sh - StripH - 60, 80)); // a huge text is cut, not the box
+    int width = std::max(textX + textW + Margin, ButtonW + 2 * Margin + 60);
+    width = std::min(width, std::max(sw - 40, 200));
+    int height = upperH + StripH;
+
+    Fl_Double_Window win(width, height);
+    win.copy_label(caption.c_str());
+    win.color(FL_WHITE);
+    Fl_Box strip(0, upperH, width, StripH);
+    strip.box(FL_FLAT_BOX);
+    strip.color(fl_rgb_color(0xF0, 0xF0, 0xF0));
+    if (hasIcon)
+        new IconBox(Margin, Margin, icon);
+    int textY = Margin + (hasIcon && textH < IconSize ? (IconSize - textH) / 2 : 0);
+    new TextBox(textX, textY, width - textX - Margin, upperH - textY - Margin / 2, text, font,
+                size);
+    auto* ok = new Fl_Return_Button(width - Margin - ButtonW, upperH + 11, ButtonW, ButtonH, "OK");
+    ok->labelfont(font);
+    ok->labelsize(size);
+    ok->callback(closeBox);
+    win.end();
+    win.callback(closeBox); // the close box and Escape
+    win.set_modal();
+
+    // Centred over the main window when it is on screen, else on the screen.
+    Fl_Window* owner = appMainWindow();
+    if (owner && owner->shown() && owner->visible())
+        win.position(owner->x() + (owner->w() - width) / 2, owner->y() + (owner->h() - height) / 2);
+    else
+        win.position(sx + (sw - width) / 2, sy + (sh - height) / 2);
+    win.show();
+    ok->take_focus();
+    while (win.shown())
+        Fl::wait();
+    return 1;
+}
+
+} // namespace
+
+int showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+    if (g_hook)
+        return g_hook(text, caption, icon);
+    return runBox(text, caption, icon);
+}
+
+void setMessageBoxHook(MessageBoxHook hook) {
+    g_hook = std::move(hook);
+}

@@ -1,0 +1,59 @@
+// The real library behind SndApi, and the switch a test uses to replace it.
+#include "audio/snd_api.h"
+
+bool RealSndApi::Init(int device, uint32_t freq, uint32_t flags, void* win, const void* dsguid) {
+    return SND_Init(device, freq, flags, win, dsguid);
+}
+bool RealSndApi::Start() {
+    return SND_Start();
+}
+int RealSndApi::ErrorGetCode() {
+    return SND_ErrorGetCode();
+}
+uint32_t RealSndApi::SetConfig(uint32_t option, uint32_t value) {
+    return SND_SetConfig(option, value);
+}
+uint32_t RealSndApi::StreamCreateURL(const char* url, uint32_t offset, uint32_t flags,
+                                     SND_DOWNLOADPROC* proc, void* user) {
+    return SND_StreamCreateURL(url, offset, flags, proc, user);
+}
+bool RealSndApi::StreamFree(uint32_t handle) {
+    return SND_StreamFree(handle);
+}
+uint32_t RealSndApi::ChannelSetSync(uint32_t handle, uint32_t type, uint64_t param,
+                                    SND_SYNCPROC* proc, void* user) {
+    return SND_ChannelSetSync(handle, type, param, proc, user);
+}
+bool RealSndApi::ChannelRemoveSync(uint32_t handle, uint32_t sync) {
+    return SND_ChannelRemoveSync(handle, sync);
+}
+bool RealSndApi::ChannelPlay(uint32_t handle, bool restart) {
+    return SND_ChannelPlay(handle, restart);
+}
+bool RealSndApi::ChannelStop(uint32_t handle) {
+    return SND_ChannelStop(handle);
+}
+bool RealSndApi::ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) {
+    return SND_ChannelSetAttribute(handle, attrib, value);
+}
+const char* RealSndApi::ChannelGetTags(uint32_t handle, uint32_t tags) {
+    return SND_ChannelGetTags(handle, tags);
+}
+uint32_t RealSndApi::ChannelIsActive(uint32_t handle) {
+    return SND_ChannelIsActive(handle);
+}
+int32_t RealSndApi::ChannelGetData(uint32_t handle, void* buffer, uint32_t length) {
+    return SND_ChannelGetData(handle, buffer, length);
+}
+
+namespace {
+RealSndApi g_realApi;
+SndApi* g_api = nullptr;
+} // namespace
+
+SndApi& sndApi() {
+    return g_api ? *g_api : g_realApi;
+}
+void setSndApi(SndApi* api) {
+    g_api = api;
+}

@@ -1,0 +1,61 @@
+// The one door through which the audio elements reach the SND library. Each
+// of the fourteen library functions the player uses is a virtual method, so
+// a test can install a recorder and check the exact calls, their arguments
+// and their order. By default every call goes straight to the real library.
+//
+// GUI thread only: the accessor and the setter are plain settings, and no
+// library callback of ours calls the library back.
+#pragma once
+
+#include "platform/snd/snd.h"
+
+#include <cstdint>
+
+class SndApi {
+public:
+    virtual ~SndApi() = default;
+
+    virtual bool Init(int device, uint32_t freq, uint32_t flags, void* win, const void* dsguid) = 0;
+    virtual bool Start() = 0;
+    virtual int ErrorGetCode() = 0;
+    virtual uint32_t SetConfig(uint32_t option, uint32_t value) = 0;
+    virtual uint32_t StreamCreateURL(const char* url, uint32_t offset, uint32_t flags,
+                                     SND_DOWNLOADPROC* proc, void* user) = 0;
+    virtual bool StreamFree(uint32_t handle) = 0;
+    virtual uint32_t ChannelSetSync(uint32_t handle, uint32_t type, uint64_t param,
+                                    SND_SYNCPROC* proc, void* user) = 0;
+    virtual bool ChannelRemoveSync(uint32_t handle, uint32_t sync) = 0;
+    virtual bool ChannelPlay(uint32_t handle, bool restart) = 0;
+    virtual bool ChannelStop(uint32_t handle) = 0;
+    virtual bool ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) = 0;
+    virtual const char* ChannelGetTags(uint32_t handle, uint32_t tags) = 0;
+    virtual uint32_t ChannelIsActive(uint32_t handle) = 0;
+    virtual int32_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) = 0;
+};
+
+// Passes every call on to the real library.
+class RealSndApi final : public SndApi {
+public:
+    bool Init(int device, uint32_t freq, uint32_t flags, void* win, const void* dsguid) override;
+    bool Start() override;
+    int ErrorGetCode() override;
+    uint32_t SetConfig(uint32_t option, uint32_t value) override;
+    uint32_t StreamCreateURL(const char* url, uint32_t offset, uint32_t flags,
+                             SND_DOWNLOADPROC* proc, void* user) override;
+    bool StreamFree(uint32_t handle) override;
+    uint32_t ChannelSetSync(uint32_t handle, uint32_t type, uint64_t param, SND_SYNCPROC* proc,
+                            void* user) override;
+    bool ChannelRemoveSync(uint32_t handle, uint32_t sync) override;
+    bool ChannelPlay(uint32_t handle, bool restart) override;
+    bool ChannelStop(uint32_t handle) override;
+    bool ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) override;
+    const char* ChannelGetTags(uint32_t handle, uint32_t tags) override;
+    uint32_t ChannelIsActive(uint32_t handle) override;
+    int32_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) override;
+};
+
+// The library the audio elements call now.
+SndApi& sndApi();
+// Installs another implementation (a test's recorder); null restores the
+// real library. The caller keeps ownership.
+void setSndApi(SndApi* api);

@@ -1,0 +1,144 @@
+// Opening the stream and handing the library's callbacks over to the GUI
+// thread.
+//
+// The library calls its callbacks on its own threads, and may do so while
+// the GUI thread is freeing that very stream or after this element is gone.
+// So the user value given to the library is this element's id, not its
+// address: a callback only posts (handle, id) to the mailbox, and the GUI
+// thread looks the id up in the table of live elements. Status texts need a
+// payload, so they wait in a small locked queue of their own.
+#include "audio/snd_stream_create_url.h"
+
+#include "audio/snd_api.h"
+#include "graph/dispatcher.h"
+#include "platform/ui/mailbox.h"
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// GUI thread only. Never destroyed, like the mailbox that names its entries.
+std::unordered_map<uint32_t, THISND_StreamCreateURL*>& liveStreams() {
+    static auto* table = new std::unordered_map<uint32_t, THISND_StreamCreateURL*>;
+    return *table;
+}
+uint32_t g_nextId = 1;
+
+// Status texts on their way from a library thread to the GUI thread. Left
+// alive at exit on purpose: a stream's thread may still post into it.
+struct StatusQueue {
+    std::mutex lock;
+    std::deque<std::pair<uint32_t, std::string>> texts;
+};
+StatusQueue& statusQueue() {
+    static auto* queue = new StatusQueue;
+    return *queue;
+}
+// A server sends a few dozen header lines; anything beyond this while the
+// GUI thread is held up is dropped rather than piling up.
+constexpr size_t MaxPendingStatus = 256;
+
+void* userValue(uint32_t id) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+}
+uint32_t idOf(void* user) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
+}
+
+} // namespace
+
+THISND_StreamCreateURL::THISND_StreamCreateURL() : m_id(g_nextId++) {
+    liveStreams()[m_id] = this;
+    mailboxSetHandler(MetaNotice, &THISND_StreamCreateURL::serveMeta);
+    mailboxSetHandler(StatusNotice, &THISND_StreamCreateURL::serveStatus);
+}
+
+THISND_StreamCreateURL::~THISND_StreamCreateURL() {
+    liveStreams().erase(m_id);
+}
+
+void THISND_StreamCreateURL::Open(TData& value, uint16_t) {
+    const std::string url = readStr(value, UrlInput, Url);
+    SndApi& snd = sndApi();
+    if (m_channelHandle != 0) {
+        snd.ChannelRemoveSync(m_channelHandle, m_metaSync);
+        snd.StreamFree(m_channelHandle);
+    }
+    if (Playlists != 0) {
+        snd.SetConfig(SND_CONFIG_NET_PLAYLIST, 1);
+    }
+    m_channelHandle = snd.StreamCreateURL(url.c_str(), 0, Flags | SND_STREAM_STATUS,
+                                          &THISND_StreamCreateURL::downloadProc, userValue(m_id));
+    if (m_channelHandle != 0) {
+        m_metaSync = snd.ChannelSetSync(m_channelHandle, SND_SYNC_META | SND_SYNC_MIXTIME, 0,
+                                        &THISND_StreamCreateURL::syncProc, userValue(m_id));
+        fireNull(Opened);
+    } else {
+        fireInt(OpenFailed, snd.ErrorGetCode());
+    }
+}
+
+// Library thread. Only a status text (non-null, length 0) is of interest;
+// audio blocks and the final null are ignored.
+void THISND_StreamCreateURL::downloadProc(const void* buffer, uint32_t length, void* user) {
+    if (buffer == nullptr || length != 0) {
+        return;
+    }
+    std::string text(static_cast<const char*>(buffer));
+    StatusQueue& queue = statusQueue();
+    {
+        std::lock_guard<std::mutex> guard(queue.lock);
+        if (queue.texts.size() >= MaxPendingStatus) {
+            return;
+        }
+        queue.texts.emplace_back(idOf(user), std::move(text));
+    }
+    // One notice serves the whole queue, so equal notices may merge.
+    mailboxPost(StatusNotice, 0, 0);
+}
+
+// Library thread: the metadata changed. Names the stream and the element.
+void THISND_StreamCreateURL::syncProc(uint32_t, uint32_t channel, uint32_t, void* user) {
+    mailboxPost(MetaNotice, channel, idOf(user));
+}
+
+// GUI thread.
+void THISND_StreamCreateURL::serveMeta(uint32_t handle, uint32_t id) {
+    if (!dispatchEnabled()) {
+        return;
+    }
+    auto found = liveStreams().find(id);
+    if (found == liveStreams().end()) {
+        return;
+    }
+    THISND_StreamCreateURL* stream = found->second;
+    if (handle == 0 || stream->m_channelHandle != handle) {
+        return;
+    }
+    fireNull(stream->MetaChanged);
+}
+
+// GUI thread. Takes the waiting texts first, so an event chain that makes
+// the library send more cannot change the list being walked.
+void THISND_StreamCreateURL::serveStatus(uint32_t, uint32_t) {
+    std::deque<std::pair<uint32_t, std::string>> texts;
+    {
+        StatusQueue& queue = statusQueue();
+        std::lock_guard<std::mutex> guard(queue.lock);
+        texts.swap(queue.texts);
+    }
+    for (auto& [id, text] : texts) {
+        if (!dispatchEnabled()) {
+            return;
+        }
+        auto found = liveStreams().find(id);
+        if (found != liveStreams().end()) {
+            fireStr(found->second->ServerStatus, text);
+        }
+    }
+}

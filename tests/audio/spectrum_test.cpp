@@ -184,11 +184,12 @@ TEST_F(Spectrum, LineStyleDrawsOneColumnPerBinWithABarColouredDot) {
     spectrum.DrawStyle = 0;
     frame(2, 0.1f);
     frame(2, 0.0f); // line 47, dot 49
+    // The line runs up from the baseline and leaves out its end point.
     expectColumn(2, 0, Baseline - 50, Face);
     expectColumn(2, Baseline - 49, Baseline - 49, Bar);
-    expectColumn(2, Baseline - 48, Baseline - 48, Face);
-    expectColumn(2, Baseline - 47, Baseline - 1, Bar);
-    expectColumn(2, Baseline, 119, Face);
+    expectColumn(2, Baseline - 48, Baseline - 47, Face);
+    expectColumn(2, Baseline - 46, Baseline, Bar);
+    expectColumn(2, Baseline + 1, 119, Face);
     // Every other bin has a dot on the baseline; all 129 fit.
     for (int x = 0; x < 129; ++x) {
         if (x != 2) {

@@ -1,0 +1,28 @@
+// The TitleCleaner sub-scheme: cuts the wrapper the stream's metadata puts
+// around a title. Each run reads the title box twice through fetch 0: first
+// HeadCut removes the first 13 characters («StreamTitle='»), then TailCut
+// the last 2 («';»); both results go out through exit 0 to the title box.
+#pragma once
+
+#include "elements/delete.h"
+#include "graph/multi.h"
+#include "graph/wiring.h"
+
+#include <memory>
+
+class TClassMultiElementEx_25CA050 : public TClassMultiBase {
+public:
+    TClassMultiElementEx_25CA050(Element* container, void* parentSchema, void* parentControl);
+    ~TClassMultiElementEx_25CA050() override;
+
+    // The factory the schema binds to the TitleCleaner container.
+    static THIEditMulti* createInstance(Element* container, void* parentControl,
+                                        void* parentSchema);
+
+    THIEditMultiEx* EditMultiEx = nullptr; // the same bridge the base owns
+    // Inner elements in creation order; members are destroyed in reverse.
+    std::unique_ptr<THIDelete> HeadCut;
+    std::unique_ptr<THIDelete> TailCut;
+    std::unique_ptr<THIHub> CleanFork;
+    std::unique_ptr<THIHub> CleanJoin;
+};

@@ -1,0 +1,31 @@
+// The TitleSearch sub-scheme: a click opens a web search for the title the
+// title box shows. SearchText fetches the title through fetch 0 and
+// percent-encodes it, SearchUrl puts it into the search address, and
+// SearchLauncher opens that address in the browser.
+#pragma once
+
+#include "elements/format_str.h"
+#include "elements/win_exec.h"
+#include "graph/multi.h"
+#include "title/url_encode.h"
+
+#include <memory>
+
+// Yandex web search; lr=55 is the search region.
+inline constexpr const char* kSearchMask = "https://yandex.ru/search/?text=%1&lr=55";
+
+class TClassMultiElement_25CA7E0 : public TClassMultiBase {
+public:
+    TClassMultiElement_25CA7E0(Element* container, void* parentSchema, void* parentControl);
+    ~TClassMultiElement_25CA7E0() override;
+
+    // The factory the schema binds to the TitleSearch container.
+    static THIEditMulti* createInstance(Element* container, void* parentControl,
+                                        void* parentSchema);
+
+    THIEditMulti* EditMulti = nullptr; // the same bridge the base owns
+    // Inner elements in creation order; members are destroyed in reverse.
+    std::unique_ptr<THIFormatStr> SearchUrl;
+    std::unique_ptr<THIWinExec> SearchLauncher;
+    std::unique_ptr<THIUrlEncode> SearchText;
+};

@@ -20,6 +20,7 @@ constexpr int SND_ERROR_TIMEOUT = 40;  // the open deadline passed
 constexpr int SND_ERROR_FORMAT = 41;   // the answer is not MP3/MP2 audio
 constexpr int SND_ERROR_MEM = 1;       // out of memory
 constexpr int SND_ERROR_ILLPARAM = 20; // an argument out of range
+constexpr int SND_ERROR_NOTAVAIL = 37; // the data asked for is not there (no metadata yet)
 constexpr int SND_ERROR_UNKNOWN = -1;  // anything else
 
 // SND_SetConfig options.

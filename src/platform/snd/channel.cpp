@@ -1,0 +1,694 @@
+// The stream object and its network thread.
+#include "platform/snd/channel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace snd {
+namespace {
+
+constexpr int open_pending = -1000;
+constexpr int open_aborted = -1001; // the stream was freed during its open
+constexpr uint32_t download_callback_id = 0xFFFFFFFFu;
+constexpr int max_retries = 5; // reconnects of a dropped live stream
+constexpr int retry_delay_ms[max_retries] = {0, 500, 1000, 2000, 4000};
+constexpr uint64_t healthy_connection_bytes = 32 * 1024; // resets the retry count
+constexpr size_t max_probe_bytes = 128 * 1024;           // fed without a frame: not MPEG audio
+constexpr size_t feed_chunk = 4096;
+constexpr int idle_poll_ms = 250;
+
+int error_from_curl(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return SND_ERROR_TIMEOUT;
+    case CURLE_OUT_OF_MEMORY:
+        return SND_ERROR_MEM;
+    default:
+        return SND_ERROR_FILEOPEN;
+    }
+}
+
+// Types we can rule out as MPEG audio; anything else goes to the decoder,
+// which has the last word.
+bool surely_not_mpeg(const std::string& type) {
+    static const char* const others[] = {"audio/aac",       "audio/aacp",
+                                         "audio/x-aac",     "audio/ogg",
+                                         "application/ogg", "audio/opus",
+                                         "audio/flac",      "audio/x-flac",
+                                         "audio/wav",       "audio/x-wav",
+                                         "audio/webm",      "application/json",
+                                         "application/xml", "application/xhtml+xml",
+                                         "application/pdf"};
+    if (type.starts_with("text/") || type.starts_with("video/") || type.starts_with("image/"))
+        return true;
+    return std::find(std::begin(others), std::end(others), type) != std::end(others);
+}
+
+bool is_mpeg_type(const std::string& type) {
+    return type == "audio/mpeg" || type == "audio/mp3" || type == "audio/mpeg3" ||
+           type == "audio/x-mpeg" || type == "audio/x-mp3" || type == "audio/mpg" ||
+           type == "audio/x-mpeg-3" || type == "audio/mp2" || type == "audio/x-mp2";
+}
+
+} // namespace
+
+Channel::Channel(uint32_t handle, PulseContext& pulse, uint32_t flags, SND_DOWNLOADPROC* proc,
+                 void* user)
+    : m_pulse(pulse), m_handle(handle), m_flags(flags), m_proc(proc), m_user(user),
+      m_sink(pulse, &Channel::on_sink_request, this), m_open_result(open_pending) {}
+
+Channel::~Channel() {
+    PulseLock lock(m_pulse);
+    m_sink.close();
+}
+
+// ---- Calls from any thread -------------------------------------------------
+
+int Channel::open(const std::string& url, const OpenConfig& config) {
+    m_config = config;
+    try {
+        std::thread([self = shared_from_this(), url] { self->run(url); }).detach();
+    } catch (const std::system_error&) {
+        return SND_ERROR_MEM;
+    }
+    std::unique_lock lock(m_mutex);
+    // The network thread keeps the deadline itself; this is only a backstop.
+    auto backstop = std::chrono::milliseconds(config.timeout_ms) + std::chrono::seconds(3);
+    if (!m_cv.wait_for(lock, backstop, [&] { return m_open_result != open_pending; })) {
+        lock.unlock();
+        free();
+        return SND_ERROR_TIMEOUT;
+    }
+    return m_open_result == open_aborted ? SND_ERROR_UNKNOWN : m_open_result;
+}
+
+void Channel::free() {
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_quit)
+            return;
+        m_quit = true;
+        if (std::this_thread::get_id() != m_thread_id)
+            m_cv.wait(lock, [&] { return !m_in_callback; });
+    }
+    {
+        PulseLock lock(m_pulse);
+        m_playing = false;
+        m_sink.set_corked(true);
+        m_sink.flush();
+    }
+    m_http.wakeup();
+}
+
+void Channel::play() {
+    bool reconnect = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_dropped) {
+            // The server let go of the stream while it was stopped: what is
+            // buffered is stale, so the network thread starts afresh.
+            m_dropped = false;
+            m_reconnect_request = true;
+            m_stalled = true;
+            reconnect = true;
+        }
+    }
+    {
+        PulseLock lock(m_pulse);
+        m_playing = true;
+        if (!reconnect)
+            m_sink.set_corked(false);
+    }
+    m_http.wakeup();
+}
+
+void Channel::stop() {
+    {
+        PulseLock lock(m_pulse);
+        m_playing = false;
+        m_sink.set_corked(true);
+        m_sink.flush();
+    }
+    m_http.wakeup();
+}
+
+void Channel::set_volume(float volume) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_volume = volume;
+    }
+    PulseLock lock(m_pulse);
+    m_sink.set_volume(volume);
+}
+
+bool Channel::add_sync(uint32_t id, SND_SYNCPROC* proc, void* user) {
+    std::lock_guard lock(m_mutex);
+    if (m_quit)
+        return false;
+    m_syncs.push_back({id, proc, user});
+    return true;
+}
+
+bool Channel::remove_sync(uint32_t id) {
+    std::unique_lock lock(m_mutex);
+    auto it =
+        std::find_if(m_syncs.begin(), m_syncs.end(), [&](const Sync& s) { return s.id == id; });
+    if (it == m_syncs.end())
+        return false;
+    m_syncs.erase(it);
+    if (std::this_thread::get_id() != m_thread_id)
+        m_cv.wait(lock, [&] { return !(m_in_callback && m_callback_id == id); });
+    return true;
+}
+
+bool Channel::meta(std::string& text) const {
+    std::lock_guard lock(m_mutex);
+    if (!m_has_meta)
+        return false;
+    text = m_meta;
+    return true;
+}
+
+uint32_t Channel::activity() const {
+    if (!m_playing)
+        return SND_ACTIVE_STOPPED;
+    std::lock_guard lock(m_mutex);
+    return m_stalled ? SND_ACTIVE_STALLED : SND_ACTIVE_PLAYING;
+}
+
+void Channel::spectrum(float* out, bool hann) {
+    float samples[Fft1024::size];
+    {
+        PulseLock lock(m_pulse);
+        uint64_t behind = 0;
+        if (m_sink.is_open())
+            behind = m_sink.latency_us() * uint64_t(m_sink.format().rate) / 1'000'000;
+        m_history.copy_ending(behind, samples, Fft1024::size);
+    }
+    std::lock_guard lock(m_fft_mutex);
+    m_fft.magnitudes(samples, out, hann);
+}
+
+// ---- Callbacks --------------------------------------------------------------
+
+bool Channel::enter_callback(uint32_t id) {
+    std::lock_guard lock(m_mutex);
+    if (m_quit)
+        return false;
+    m_in_callback = true;
+    m_callback_id = id;
+    return true;
+}
+
+void Channel::leave_callback() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_in_callback = false;
+        m_callback_id = 0;
+    }
+    m_cv.notify_all();
+}
+
+void Channel::download_callback(const void* data, uint32_t length) {
+    if (!m_proc || !enter_callback(download_callback_id))
+        return;
+    m_proc(data, length, m_user);
+    leave_callback();
+}
+
+void Channel::fire_meta_syncs() {
+    std::vector<uint32_t> ids;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Sync& s : m_syncs)
+            ids.push_back(s.id);
+    }
+    for (uint32_t id : ids) {
+        Sync sync{};
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_quit)
+                return;
+            auto it = std::find_if(m_syncs.begin(), m_syncs.end(),
+                                   [&](const Sync& s) { return s.id == id; });
+            if (it == m_syncs.end())
+                continue; // removed meanwhile
+            sync = *it;
+            m_in_callback = true;
+            m_callback_id = id;
+        }
+        sync.proc(id, m_handle, 0, sync.user);
+        leave_callback();
+    }
+}
+
+void Channel::on_sink_request(void* self) {
+    // On PulseAudio's thread: only wake the network thread, which writes.
+    static_cast<Channel*>(self)->m_http.wakeup();
+}
+
+// ---- Network thread: open ---------------------------------------------------
+
+void Channel::run(std::string url) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_thread_id = std::this_thread::get_id();
+    }
+    m_deadline = Clock::now() + std::chrono::milliseconds(m_config.timeout_ms);
+    int result = open_phase(url);
+    {
+        std::lock_guard lock(m_mutex);
+        m_open_result = result;
+    }
+    m_cv.notify_all();
+    if (result == SND_OK)
+        main_loop();
+    m_http.stop();
+    PulseLock lock(m_pulse);
+    m_playing = false;
+    m_sink.close();
+}
+
+long Channel::ms_left() const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+    return std::max<long>(0, long(left.count()));
+}
+
+int Channel::open_phase(const std::string& url) {
+    if (!m_http.ok() || !m_decoder.ok())
+        return SND_ERROR_MEM;
+    if (!is_http_url(url))
+        return SND_ERROR_FILEOPEN;
+    std::set<std::string> visited;
+    int result = connect(url, 0, visited);
+    if (result != SND_OK)
+        return result;
+
+    // The format is known from the first decoded frame.
+    while (!decode_next()) {
+        if (m_probe_bytes > max_probe_bytes)
+            return SND_ERROR_FORMAT;
+        if (m_http.state() != HttpSource::State::Running && buffered() == 0)
+            return SND_ERROR_FORMAT;
+        if (ms_left() == 0)
+            return SND_ERROR_TIMEOUT;
+        if (!pump(int(ms_left())))
+            return open_aborted;
+    }
+
+    // Where the server announces metadata, wait for its first block (at most
+    // a second) so that the title is there when the caller learns of the
+    // stream. It becomes the current text without a sync.
+    if (m_icy.metaint() > 0) {
+        auto until = std::min(m_deadline, Clock::now() + std::chrono::seconds(1));
+        while (!m_got_meta && m_http.state() == HttpSource::State::Running) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0)
+                break;
+            if (!pump(int(left.count())))
+                return open_aborted;
+        }
+    }
+
+    PulseLock lock(m_pulse);
+    float volume;
+    {
+        std::lock_guard guard(m_mutex);
+        volume = m_volume;
+    }
+    if (!m_sink.open(m_pcm_format, volume, true))
+        return SND_ERROR_DEVICE;
+    return SND_OK;
+}
+
+// Opens `url`; for a playlist, its entries in order until one plays.
+int Channel::connect(const std::string& url, int depth, std::set<std::string>& visited) {
+    if (depth > max_playlist_depth)
+        return SND_ERROR_FORMAT;
+    visited.insert(url);
+    if (ms_left() == 0)
+        return SND_ERROR_TIMEOUT;
+    if (!start_transfer(url, true, ms_left()))
+        return SND_ERROR_FILEOPEN;
+    for (;;) {
+        if (m_phase == Phase::Audio) {
+            m_stream_url = url;
+            return SND_OK;
+        }
+        if (m_phase == Phase::Failed) {
+            m_http.stop();
+            return m_phase_error;
+        }
+        if (m_http.state() != HttpSource::State::Running) {
+            if (m_phase == Phase::Playlist)
+                break;
+            int code =
+                m_http.header_overflow() ? SND_ERROR_FILEOPEN : error_from_curl(m_http.result());
+            if (m_http.state() == HttpSource::State::Done) // a head and no body
+                code = m_http.response().status >= 300 ? SND_ERROR_FILEOPEN : SND_ERROR_FORMAT;
+            m_http.stop();
+            return code;
+        }
+        if (ms_left() == 0) {
+            m_http.stop();
+            return SND_ERROR_TIMEOUT;
+        }
+        if (!pump(int(ms_left())))
+            return open_aborted;
+    }
+
+    std::string base = m_http.effective_url();
+    std::vector<std::string> entries =
+        parse_playlist(m_playlist_text, m_playlist_kind, base.empty() ? url : base);
+    m_http.stop();
+    int last = SND_ERROR_FORMAT;
+    size_t tried = 0;
+    for (const std::string& entry : entries) {
+        if (tried++ == max_playlist_entries)
+            break;
+        if (visited.count(entry))
+            continue; // a playlist naming itself or an earlier one
+        int result = connect(entry, depth + 1, visited);
+        if (result == SND_OK || result == SND_ERROR_TIMEOUT || result == open_aborted)
+            return result;
+        last = result;
+    }
+    return last;
+}
+
+bool Channel::start_transfer(const std::string& url, bool allow_playlist, long connect_timeout_ms) {
+    m_phase = Phase::Head;
+    m_phase_error = SND_OK;
+    m_playlist_text.clear();
+    m_allow_playlist = allow_playlist;
+    m_connection_bytes = 0;
+    m_transfer_over = false;
+    return m_http.start(url, connect_timeout_ms, *this);
+}
+
+bool Channel::pump(int timeout_ms) {
+    m_http.poll(std::max(0, timeout_ms));
+    flow_control();
+    std::lock_guard lock(m_mutex);
+    return !m_quit;
+}
+
+// ---- Network thread: the response -------------------------------------------
+
+void Channel::on_header_line(std::string_view line) {
+    if (!(m_flags & SND_STREAM_STATUS))
+        return;
+    std::string text(line); // zero-terminated for the callback
+    download_callback(text.c_str(), 0);
+}
+
+void Channel::fail_transfer(int code) {
+    m_phase = Phase::Failed;
+    m_phase_error = code;
+}
+
+void Channel::classify(const char* data, size_t size) {
+    const HttpResponse& response = m_http.response();
+    if (response.status >= 300) {
+        fail_transfer(SND_ERROR_FILEOPEN);
+        return;
+    }
+    std::string_view body(data, size);
+    // A header-less answer may still be a Shoutcast refusal ("ICY 404 ...").
+    if (response.status == 0 && body.starts_with("ICY ") && !body.starts_with("ICY 200")) {
+        fail_transfer(SND_ERROR_FILEOPEN);
+        return;
+    }
+    const std::string& type = response.content_type.substr(0, response.content_type.find(';'));
+    PlaylistKind kind = PlaylistKind::None;
+    if (!is_mpeg_type(type)) {
+        kind = playlist_kind(type, m_http.effective_url());
+        if (kind == PlaylistKind::None &&
+            (type.empty() || type.starts_with("text/") || type == "application/octet-stream"))
+            kind = sniff_playlist(body);
+    }
+    if (kind != PlaylistKind::None) {
+        if (m_allow_playlist && m_config.playlists) {
+            m_phase = Phase::Playlist;
+            m_playlist_kind = kind;
+        } else {
+            fail_transfer(SND_ERROR_FORMAT);
+        }
+        return;
+    }
+    if (surely_not_mpeg(type)) {
+        fail_transfer(SND_ERROR_FORMAT);
+        return;
+    }
+    m_phase = Phase::Audio;
+    m_live = response.content_length < 0;
+    m_icy.reset(parse_metaint(response.metaint));
+}
+
+bool Channel::on_body(const char* data, size_t size) {
+    if (m_phase == Phase::Head)
+        classify(data, size);
+    switch (m_phase) {
+    case Phase::Playlist: {
+        size_t room = max_playlist_bytes - m_playlist_text.size();
+        m_playlist_text.append(data, std::min(room, size));
+        // A playlist that never ends is cut at the limit and read as it is.
+        return m_playlist_text.size() < max_playlist_bytes;
+    }
+    case Phase::Audio:
+        m_icy.push(data, size, *this);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Channel::on_audio(const char* data, size_t size) {
+    m_buffer.insert(m_buffer.end(), data, data + size);
+    m_connection_bytes += size;
+    download_callback(data, uint32_t(size));
+}
+
+void Channel::on_meta(std::string_view text) {
+    m_got_meta = true;
+    {
+        std::lock_guard lock(m_mutex);
+        // Only a changed text is news, also after a reconnect.
+        if (m_has_meta && m_meta == text)
+            return;
+        m_meta.assign(text);
+        m_has_meta = true;
+    }
+    fire_meta_syncs();
+}
+
+// ---- Network thread: playing ------------------------------------------------
+
+void Channel::main_loop() {
+    for (;;) {
+        int timeout = idle_poll_ms;
+        if (m_retry_at) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*m_retry_at - Clock::now());
+            timeout = int(std::clamp<long>(long(left.count()), 0, idle_poll_ms));
+        }
+        if (!pump(timeout))
+            return;
+        handle_requests();
+        if (!m_transfer_over && m_http.state() != HttpSource::State::Running)
+            handle_transfer_end();
+        // A stopped stream we no longer read from: notice when the server
+        // lets go of it, so that the next play starts afresh.
+        if (!m_transfer_over && !m_playing && m_http.paused() && m_http.peer_closed()) {
+            m_http.stop();
+            m_transfer_over = true;
+            if (m_live) {
+                std::lock_guard lock(m_mutex);
+                m_dropped = true;
+            }
+        }
+        if (m_retry_at && Clock::now() >= *m_retry_at) {
+            m_retry_at.reset();
+            // A failed start is seen as an ended transfer on the next turn.
+            start_transfer(m_stream_url, false, long(m_config.timeout_ms));
+        }
+        feed_output();
+    }
+}
+
+void Channel::handle_requests() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_reconnect_request)
+            return;
+        m_reconnect_request = false;
+    }
+    m_http.stop();
+    m_buffer.clear();
+    m_buffer_pos = 0;
+    m_pcm.clear();
+    m_pcm_pos = 0;
+    m_decoder.reset();
+    m_source_finished = false;
+    m_retries = 0;
+    m_retry_at.reset();
+    m_starved = true;
+    {
+        PulseLock lock(m_pulse);
+        m_sink.flush();
+        m_history.clear();
+        if (m_playing)
+            m_sink.set_corked(false);
+    }
+    start_transfer(m_stream_url, false, long(m_config.timeout_ms));
+}
+
+void Channel::handle_transfer_end() {
+    m_transfer_over = true;
+    m_http.stop();
+    if (!m_live) {
+        // A file, not a live stream: its end (or its loss) is the end.
+        finish_source();
+        return;
+    }
+    if (m_connection_bytes >= healthy_connection_bytes)
+        m_retries = 0;
+    if (!m_playing) {
+        std::lock_guard lock(m_mutex);
+        m_dropped = true;
+        return;
+    }
+    schedule_retry();
+}
+
+void Channel::schedule_retry() {
+    if (m_retries >= max_retries) {
+        finish_source();
+        return;
+    }
+    m_retry_at = Clock::now() + std::chrono::milliseconds(retry_delay_ms[m_retries]);
+    ++m_retries;
+}
+
+void Channel::finish_source() {
+    if (m_source_finished)
+        return;
+    m_source_finished = true;
+    download_callback(nullptr, 0);
+}
+
+size_t Channel::byte_rate() const {
+    int kbps = m_decoder.bitrate_kbps();
+    return kbps > 0 ? size_t(kbps) * 125 : 16000;
+}
+
+size_t Channel::buffer_cap() const {
+    size_t cap = std::clamp<size_t>(4 * byte_rate(), 64 * 1024, 1024 * 1024);
+    return std::max(cap, m_icy.metaint() + 8192);
+}
+
+bool Channel::rebuffered() const {
+    if (m_source_finished || m_transfer_over)
+        return true;
+    return buffered() >= std::max<size_t>(byte_rate(), 4096);
+}
+
+void Channel::flow_control() {
+    if (m_phase != Phase::Audio || m_http.state() != HttpSource::State::Running)
+        return;
+    size_t cap = buffer_cap();
+    if (!m_http.paused() && buffered() >= cap)
+        m_http.set_paused(true);
+    else if (m_http.paused() && buffered() < cap * 3 / 4)
+        m_http.set_paused(false);
+}
+
+bool Channel::decode_next() {
+    for (;;) {
+        const int16_t* pcm = nullptr;
+        size_t frames = 0;
+        Mp3Decoder::Status status = m_decoder.decode(pcm, frames);
+        if (status == Mp3Decoder::Status::Frame) {
+            m_pcm_format = m_decoder.format();
+            m_pcm.assign(pcm, pcm + frames * size_t(m_pcm_format.channels));
+            m_pcm_pos = 0;
+            return true;
+        }
+        if (status == Mp3Decoder::Status::Error)
+            m_decoder.reset();
+        size_t take = std::min(buffered(), feed_chunk);
+        if (take == 0)
+            return false;
+        m_decoder.feed(m_buffer.data() + m_buffer_pos, take);
+        m_buffer_pos += take;
+        if (!m_pcm_format.valid())
+            m_probe_bytes += take;
+        if (m_buffer_pos >= 64 * 1024 && m_buffer_pos * 2 >= m_buffer.size()) {
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(m_buffer_pos));
+            m_buffer_pos = 0;
+        }
+    }
+}
+
+void Channel::set_starved(bool starved) {
+    m_starved = starved;
+    std::lock_guard lock(m_mutex);
+    m_stalled = starved;
+}
+
+void Channel::feed_output() {
+    if (!m_playing)
+        return;
+    PulseLock lock(m_pulse);
+    if (!m_playing)
+        return;
+    size_t want = m_sink.writable();
+    while (want > 0 && m_playing) {
+        if (m_pcm_pos >= m_pcm.size()) {
+            if (m_starved && !rebuffered())
+                return;
+            if (!decode_next()) {
+                if (m_source_finished) {
+                    // Everything there was has been played.
+                    m_playing = false;
+                    std::lock_guard guard(m_mutex);
+                    m_stalled = false;
+                    m_dropped = m_live;
+                } else if (!m_starved) {
+                    set_starved(true);
+                }
+                return;
+            }
+            if (m_pcm_format != m_sink.format()) {
+                // A new rate or channel count: a new stream to the server.
+                float volume;
+                {
+                    std::lock_guard guard(m_mutex);
+                    volume = m_volume;
+                }
+                m_history.clear();
+                if (!m_sink.open(m_pcm_format, volume, false))
+                    return;
+                if (!m_playing)
+                    m_sink.set_corked(true);
+                want = m_sink.writable();
+                continue;
+            }
+        }
+        if (m_starved)
+            set_starved(false);
+        const size_t channels = size_t(m_pcm_format.channels);
+        size_t frames_left = (m_pcm.size() - m_pcm_pos) / channels;
+        size_t frames = std::min(frames_left, want / (2 * channels));
+        if (frames == 0)
+            break;
+        const int16_t* start = m_pcm.data() + m_pcm_pos;
+        if (!m_sink.write(start, frames * channels * 2))
+            return;
+        m_history.push(start, frames, int(channels));
+        m_pcm_pos += frames * channels;
+        want -= frames * channels * 2;
+    }
+}
+
+} // namespace snd

@@ -1,0 +1,209 @@
+// PulseAudio plumbing. PulseAudio's default buffer is about two seconds; we
+// ask for ~50 ms with PA_STREAM_ADJUST_LATENCY and a small pre-buffer. The
+// volume is passed when the stream connects so that a restored volume of an
+// earlier "Радио VL" stream does not replace the library's full volume.
+#include "platform/snd/pulse_sink.h"
+
+#include <pulse/pulseaudio.h>
+
+namespace snd {
+namespace {
+
+constexpr uint64_t target_latency_us = 50'000;
+constexpr uint64_t prebuffer_us = 20'000;
+constexpr uint64_t request_us = 20'000;
+
+void context_state_callback(pa_context*, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+void stream_state_callback(pa_stream*, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+pa_cvolume volume_of(float volume, int channels) {
+    pa_cvolume cv;
+    pa_cvolume_set(&cv, unsigned(channels), pa_sw_volume_from_linear(double(volume)));
+    return cv;
+}
+
+} // namespace
+
+PulseContext* PulseContext::connect() {
+    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+    if (!loop)
+        return nullptr;
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Радио VL");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    pa_context* ctx =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Радио VL", props);
+    pa_proplist_free(props);
+    if (!ctx) {
+        pa_threaded_mainloop_free(loop);
+        return nullptr;
+    }
+    pa_context_set_state_callback(ctx, context_state_callback, loop);
+    // A library must not start a sound server of its own.
+    bool ready = false;
+    if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        pa_threaded_mainloop_lock(loop);
+        if (pa_threaded_mainloop_start(loop) >= 0) {
+            for (;;) {
+                pa_context_state_t state = pa_context_get_state(ctx);
+                if (state == PA_CONTEXT_READY) {
+                    ready = true;
+                    break;
+                }
+                if (!PA_CONTEXT_IS_GOOD(state))
+                    break;
+                pa_threaded_mainloop_wait(loop);
+            }
+        }
+        pa_threaded_mainloop_unlock(loop);
+    }
+    if (!ready) {
+        pa_threaded_mainloop_stop(loop);
+        pa_context_disconnect(ctx);
+        pa_context_unref(ctx);
+        pa_threaded_mainloop_free(loop);
+        return nullptr;
+    }
+    auto* pulse = new PulseContext;
+    pulse->m_loop = loop;
+    pulse->m_context = ctx;
+    return pulse;
+}
+
+bool PulseContext::alive() const {
+    return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+}
+
+PulseLock::PulseLock(PulseContext& pulse) : m_pulse(pulse) {
+    pa_threaded_mainloop_lock(pulse.loop());
+}
+
+PulseLock::~PulseLock() {
+    pa_threaded_mainloop_unlock(m_pulse.loop());
+}
+
+PulseSink::PulseSink(PulseContext& pulse, RequestCallback* on_request, void* user)
+    : m_pulse(pulse), m_on_request(on_request), m_user(user) {}
+
+PulseSink::~PulseSink() {
+    if (m_stream) {
+        PulseLock lock(m_pulse);
+        close();
+    }
+}
+
+bool PulseSink::open(AudioFormat format, float volume, bool corked) {
+    close();
+    if (!format.valid() || format.channels > 2 || !m_pulse.alive())
+        return false;
+    pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(format.rate), uint8_t(format.channels)};
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Радио VL");
+    pa_stream* s = pa_stream_new_with_proplist(m_pulse.context(), "Радио VL", &spec, &map, props);
+    pa_proplist_free(props);
+    if (!s)
+        return false;
+    pa_stream_set_state_callback(s, stream_state_callback, m_pulse.loop());
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(target_latency_us, &spec));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(prebuffer_us, &spec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(request_us, &spec));
+    attr.fragsize = uint32_t(-1);
+    auto flags =
+        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                          PA_STREAM_AUTO_TIMING_UPDATE | (corked ? PA_STREAM_START_CORKED : 0));
+    pa_cvolume cv = volume_of(volume, format.channels);
+    if (pa_stream_connect_playback(s, nullptr, &attr, flags, &cv, nullptr) < 0) {
+        pa_stream_unref(s);
+        return false;
+    }
+    for (;;) {
+        pa_stream_state_t state = pa_stream_get_state(s);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            pa_stream_set_state_callback(s, nullptr, nullptr);
+            pa_stream_unref(s);
+            return false;
+        }
+        pa_threaded_mainloop_wait(m_pulse.loop());
+    }
+    pa_stream_set_write_callback(
+        s,
+        [](pa_stream*, size_t, void* self) {
+            auto* sink = static_cast<PulseSink*>(self);
+            sink->m_on_request(sink->m_user);
+        },
+        this);
+    m_stream = s;
+    m_format = format;
+    return true;
+}
+
+void PulseSink::close() {
+    if (!m_stream)
+        return;
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_format = {};
+}
+
+size_t PulseSink::writable() const {
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return 0;
+    size_t n = pa_stream_writable_size(m_stream);
+    return n == size_t(-1) ? 0 : n;
+}
+
+bool PulseSink::write(const void* data, size_t bytes) {
+    if (!m_stream)
+        return false;
+    return pa_stream_write(m_stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
+}
+
+void PulseSink::set_corked(bool corked) {
+    if (!m_stream)
+        return;
+    if (pa_operation* op = pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+void PulseSink::flush() {
+    if (!m_stream)
+        return;
+    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+void PulseSink::set_volume(float volume) {
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
+    pa_cvolume cv = volume_of(volume, m_format.channels);
+    // The server applies a sink input's volume to audio it already holds, so
+    // the change is heard within one render block.
+    if (pa_operation* op = pa_context_set_sink_input_volume(
+            m_pulse.context(), pa_stream_get_index(m_stream), &cv, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+uint64_t PulseSink::latency_us() const {
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (!m_stream || pa_stream_get_latency(m_stream, &usec, &negative) < 0)
+        return target_latency_us;
+    return negative ? 0 : usec;
+}
+
+} // namespace snd

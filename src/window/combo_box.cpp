@@ -1,0 +1,175 @@
+// The combo box over Fl_Input_Choice. Its traps: value(int) fires no
+// callback (which select wants) but value(-1) reads outside the menu, so no
+// item current is set by hand; typing and picking share one callback, so
+// the menu button gets a callback of its own; and FLTK ignores a re-pick of
+// the current item unless asked with FL_WHEN_NOT_CHANGED. Items go into a
+// menu array of our own, so "/" or "&" in an item stays plain text.
+#include "window/combo_box.h"
+
+#include "graph/dispatcher.h"
+#include "window/main_form.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Menu_Item.H>
+
+#include <algorithm>
+
+namespace {
+
+class ComboWidget : public Fl_Input_Choice {
+public:
+    ComboWidget(THIComboBox* owner, int x, int y, int w, int h)
+        : Fl_Input_Choice(x, y, w, h), m_owner(owner) {}
+
+    int handle(int event) override {
+        if (event == FL_KEYBOARD) {
+            int key = Fl::event_key();
+            int count = static_cast<int>(m_owner->itemTexts().size());
+            bool alt = Fl::event_state() & FL_ALT;
+            if ((key == FL_Down && alt) || key == FL_F + 4) {
+                if (count > 0)
+                    menubutton()->popup();
+                return 1;
+            }
+            if ((key == FL_Up || key == FL_Down) && !(Fl::event_state() & (FL_CTRL | FL_META))) {
+                if (count == 0)
+                    return 1;
+                int i = m_owner->currentIndex();
+                int next = key == FL_Down ? (i < 0 ? 0 : std::min(i + 1, count - 1))
+                                          : (i < 0 ? 0 : std::max(i - 1, 0));
+                if (next != i)
+                    m_owner->picked(next);
+                return 1;
+            }
+            // No focus moves between the field and the button inside.
+            return 0;
+        }
+        return Fl_Input_Choice::handle(event);
+    }
+
+    std::vector<Fl_Menu_Item> menuItems;
+    THIComboBox* m_owner;
+};
+
+void menuPicked(Fl_Widget* w, void* self) {
+    auto* button = static_cast<Fl_Menu_Button*>(w);
+    static_cast<THIComboBox*>(self)->picked(button->value());
+}
+
+void typed(Fl_Widget* w, void* self) {
+    auto* input = static_cast<Fl_Input*>(w);
+    fireStr(static_cast<THIComboBox*>(self)->onChange, input->value());
+}
+
+} // namespace
+
+THIComboBox::~THIComboBox() {
+    Fl::remove_timeout(deliver, this);
+}
+
+std::vector<std::string> THIComboBox::splitItems(const std::string& text) {
+    std::vector<std::string> out;
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out.push_back(piece);
+            piece.clear();
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            piece += text[i];
+        }
+    }
+    // A last break does not start an empty item.
+    if (!piece.empty())
+        out.push_back(piece);
+    return out;
+}
+
+void THIComboBox::setup(THIMainForm& form) {
+    form.window()->begin();
+    auto* combo = new ComboWidget(this, left, top, width, height);
+    form.window()->end();
+    attach(combo, &form);
+    applyCommonSettings();
+    m_items = splitItems(items);
+    buildMenu();
+    combo->input()->readonly(editable ? 0 : 1);
+    combo->input()->when(FL_WHEN_CHANGED);
+    combo->input()->callback(typed, this);
+    combo->value(initialText.c_str());
+    combo->menubutton()->when(FL_WHEN_RELEASE | FL_WHEN_NOT_CHANGED);
+    combo->menubutton()->callback(menuPicked, this);
+}
+
+void THIComboBox::buildMenu() {
+    auto* combo = static_cast<ComboWidget*>(m_widget);
+    combo->menuItems.clear();
+    for (const std::string& item : m_items) {
+        Fl_Menu_Item mi{};
+        mi.label(item.c_str());
+        mi.labelfont(flFont());
+        mi.labelsize(flFontSize());
+        mi.labelcolor(flFontColor());
+        combo->menuItems.push_back(mi);
+    }
+    combo->menuItems.push_back(Fl_Menu_Item{});
+    combo->menubutton()->menu(combo->menuItems.data());
+    combo->menubutton()->value(static_cast<const Fl_Menu_Item*>(nullptr));
+}
+
+Fl_Widget* THIComboBox::focusWidget() const {
+    if (auto* combo = static_cast<Fl_Input_Choice*>(m_widget))
+        return combo->input();
+    return nullptr;
+}
+
+int THIComboBox::currentIndex() const {
+    if (auto* combo = static_cast<Fl_Input_Choice*>(m_widget))
+        return combo->menubutton()->mvalue() ? combo->menubutton()->value() : -1;
+    return -1;
+}
+
+std::string THIComboBox::fieldText() const {
+    if (auto* combo = static_cast<Fl_Input_Choice*>(m_widget))
+        return combo->value();
+    return initialText;
+}
+
+void THIComboBox::select(TData& value, uint16_t) {
+    auto* combo = static_cast<Fl_Input_Choice*>(m_widget);
+    if (!combo)
+        return;
+    int i = toInt(value);
+    if (i < 0 || i >= static_cast<int>(m_items.size())) {
+        combo->menubutton()->value(static_cast<const Fl_Menu_Item*>(nullptr));
+        combo->value("");
+    } else {
+        combo->value(i);
+    }
+    fireInt(onSelect, currentIndex());
+}
+
+void THIComboBox::picked(int index) {
+    auto* combo = static_cast<Fl_Input_Choice*>(m_widget);
+    if (!combo || index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    combo->value(index);
+    combo->input()->position(combo->input()->size(), 0);
+    // Acted on later, from the message loop.
+    Fl::remove_timeout(deliver, this);
+    Fl::add_timeout(0.0, deliver, this);
+}
+
+void THIComboBox::deliver(void* self) {
+    auto* combo = static_cast<THIComboBox*>(self);
+    int index = combo->currentIndex();
+    if (combo->sendIndex)
+        fireInt(combo->onSelChange, index);
+    else
+        fireStr(combo->onSelChange, index >= 0 ? combo->m_items[index] : std::string());
+}

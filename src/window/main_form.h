@@ -1,0 +1,73 @@
+// THIMainForm: the program's one main window. Created hidden with the
+// element; its controls are set up inside it one by one; `start` switches
+// the dispatcher on and runs the start-up list, whose one entry (added at
+// creation) fires onCreate and then shows the window. Only the close box,
+// the window menu and Alt+F4 close it (Escape does not): the close steps
+// read closeGuard, fire onClose, switch the dispatcher off and end the loop.
+//
+// The window has a fixed size: its outer size (width, height) less the
+// frame a window manager puts around it is the client area, centred on the
+// primary screen as the outer window would be. GUI thread only.
+#pragma once
+
+#include "window/win.h"
+
+#include <string>
+#include <vector>
+
+class Fl_Double_Window;
+class Fl_Window;
+
+// The frame the desktop puts around a fixed-size window with a caption.
+constexpr int FrameSide = 3;
+constexpr int FrameTitle = 22;
+constexpr int FrameBottom = 3;
+
+class THIMainForm : public THIWin {
+public:
+    std::string caption;
+    uint8_t sizeIsClientSize = 0; // 0: width and height are the outer size
+    uint8_t borderStyle = 1;      // 1: fixed single border, minimise box, no maximise
+    uint8_t toolWindow = 0;
+    uint8_t opacity = 255;
+    uint8_t initialState = 0; // normal
+    uint8_t dragByClient = 0;
+    std::string positionMemory; // empty: the position is not remembered
+
+    Link onCreate;   // event, Null: at start, before the window shows
+    Link onClose;    // event, Null: the close steps
+    Link closeGuard; // data, Int: non-zero refuses a close by the user
+
+    THIMainForm();
+    ~THIMainForm() override;
+
+    // Applies the settings to the (still hidden) window and centres it.
+    void setup();
+    // Dispatcher on, then the start-up list: onCreate, then the window shows.
+    void start();
+    // Finishing step: Tab and Shift+Tab move between the controls.
+    void enableTabNavigation() { m_tabNavigation = true; }
+    bool tabNavigation() const { return m_tabNavigation; }
+
+    // The FLTK window (null once the loop's end has deleted it).
+    Fl_Double_Window* window() const;
+    Fl_Widget* focusWidget() const override { return nullptr; }
+
+    // The close steps, as for a close by the user. Returns false when
+    // closeGuard refused.
+    bool closeByUser();
+
+    // Called by the controls' set-up and destructors.
+    void addControl(THIWin* control);
+    void removeControl(THIWin* control);
+    // Moves the keyboard focus to the next (or previous) control that can
+    // take it, in Tab order. Returns false when nothing took it.
+    bool moveFocus(bool backwards);
+
+private:
+    static void showAfterCreate(void* self);
+    static void windowCallback(Fl_Widget* w, void* self);
+
+    std::vector<THIWin*> m_controls;
+    bool m_tabNavigation = false;
+};

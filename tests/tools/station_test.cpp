@@ -427,3 +427,183 @@ TEST(TestStation, BadRequestsAreRefusedAndServingGoesOn) {
     r = fetch(station.port(), icy_request, 1000);
     EXPECT_TRUE(r.head.starts_with("HTTP/1.0 200 OK\r\n")) << r.head;
 }
+
+// ---- Fault modes: what a listener receives from a misbehaving station. ----
+
+namespace {
+
+// A station with one fault, a 1 kHz tone and a single title.
+std::vector<std::string> fault_args(const std::string& fault, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = station_args({"--fault", fault, "--title", "Fault test"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+} // namespace
+
+TEST(StationFaults, SingleRepliesInPlaceOfAStream) {
+    struct Case {
+        std::string fault;
+        std::string request;
+        std::string status_line;
+        std::string content_type;
+        std::vector<std::string> body_has;
+    };
+    const std::string absolute = "GET http://radio.velmora.fm:8051/128 HTTP/1.1\r\n"
+                                 "Host: radio.velmora.fm:8051\r\n\r\n";
+    const std::string plain = "GET /128 HTTP/1.1\r\nHost: 127.0.0.1:8000\r\n\r\n";
+    const Case cases[] = {
+        {"status=404", plain, "HTTP/1.0 404 Not Found", "text/plain", {"Not Found"}},
+        {"status=500", plain, "HTTP/1.0 500 Internal Server Error", "text/plain", {}},
+        {"html", plain, "HTTP/1.0 200 OK", "text/html; charset=utf-8", {"<html>", "</html>"}},
+        {"playlist-self",
+         absolute,
+         "HTTP/1.0 200 OK",
+         "audio/x-scpls",
+         {"[playlist]\nFile1=http://radio.velmora.fm:8051/128\nNumberOfEntries=1\n"}},
+        {"playlist-self",
+         plain,
+         "HTTP/1.0 200 OK",
+         "audio/x-scpls",
+         {"File1=http://127.0.0.1:8000/128\n"}},
+        {"playlist-self=m3u",
+         absolute,
+         "HTTP/1.0 200 OK",
+         "audio/x-mpegurl",
+         {"#EXTM3U\nhttp://radio.velmora.fm:8051/128\n"}},
+        {"playlist-huge",
+         absolute,
+         "HTTP/1.0 200 OK",
+         "audio/x-scpls",
+         {"File1=http://radio.velmora.fm:8051/huge/1.pls\n",
+          "File10000=http://radio.velmora.fm:8051/huge/10000.pls\nNumberOfEntries=10000\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault + " " + c.request);
+        ToolProcess station(TEST_STATION_BIN, fault_args(c.fault));
+        ASSERT_TRUE(station.ready());
+        tools_test::Reply r = fetch(station.port(), c.request, 10000000);
+        EXPECT_TRUE(r.closed);
+        ASSERT_TRUE(r.head.starts_with(c.status_line + "\r\n")) << r.head;
+        EXPECT_EQ(header_value(r.head, "content-type"), c.content_type);
+        EXPECT_EQ(header_value(r.head, "content-length"), std::to_string(r.body.size()));
+        for (const std::string& part : c.body_has)
+            EXPECT_NE(r.body.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(StationFaults, RedirectLoopPointsBackAtTheSamePath) {
+    ToolProcess station(TEST_STATION_BIN, fault_args("redirect-loop"));
+    ASSERT_TRUE(station.ready());
+    for (const char* target : {"/128", "http://radio.velmora.fm:8051/128"}) {
+        SCOPED_TRACE(target);
+        tools_test::Reply r =
+            fetch(station.port(), std::string("GET ") + target + " HTTP/1.1\r\n\r\n", 1000000);
+        ASSERT_TRUE(r.head.starts_with("HTTP/1.0 302 Found\r\n")) << r.head;
+        EXPECT_EQ(header_value(r.head, "location"), "/128");
+    }
+}
+
+TEST(StationFaults, HugeHeadersPrecedeANormalStream) {
+    ToolProcess station(TEST_STATION_BIN, fault_args("huge-headers", {"--metaint", "1000"}));
+    ASSERT_TRUE(station.ready());
+    tools_test::Reply r = fetch(station.port(), icy_request, 5000, 60s);
+    EXPECT_GE(r.head.size(), 1024u * 1024u);
+    ASSERT_TRUE(r.head.starts_with("HTTP/1.0 200 OK\r\nX-Filler-0: ")) << r.head.substr(0, 100);
+    EXPECT_EQ(header_value(r.head, "icy-metaint"), "1000");
+    tools_test::IcyParts parts = split_icy(r.body, 1000);
+    ASSERT_FALSE(parts.blocks.empty());
+    EXPECT_EQ(parts.blocks[0], "StreamTitle='Fault test';StreamUrl='';");
+}
+
+TEST(StationFaults, GarbageHasNoFrameSyncAnywhere) {
+    ToolProcess station(TEST_STATION_BIN, fault_args("garbage"));
+    ASSERT_TRUE(station.ready());
+    tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 60000);
+    ASSERT_TRUE(r.head.starts_with("HTTP/1.0 200 OK\r\n"));
+    EXPECT_EQ(header_value(r.head, "content-type"), "audio/mpeg");
+    ASSERT_GE(r.body.size(), 60000u);
+    EXPECT_EQ(r.body.find('\xFF'), std::string::npos);
+}
+
+TEST(StationFaults, CloseAfterEndsTheBodyAtExactlyThatByte) {
+    ToolProcess station(TEST_STATION_BIN, fault_args("close-after=50000", {"--metaint", "1000"}));
+    ASSERT_TRUE(station.ready());
+    tools_test::Reply r = fetch(station.port(), icy_request, 10000000, 60s);
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(r.body.size(), 50000u);
+}
+
+TEST(StationFaults, StallSendsNothingAfterTheBurstThenResumes) {
+    {
+        ToolProcess station(TEST_STATION_BIN, fault_args("stall=60", {"--burst", "30000"}));
+        ASSERT_TRUE(station.ready());
+        tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 1000000, 3s);
+        EXPECT_FALSE(r.closed);
+        EXPECT_EQ(r.body.size(), 30000u);
+    }
+    ToolProcess station(TEST_STATION_BIN, fault_args("stall=1", {"--burst", "30000"}));
+    ASSERT_TRUE(station.ready());
+    tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 40000, 60s);
+    EXPECT_GE(r.body.size(), 40000u);
+}
+
+TEST(StationFaults, DripSendsFarBelowTheBitrate) {
+    ToolProcess station(TEST_STATION_BIN, fault_args("drip=400", {"--burst", "0"}));
+    ASSERT_TRUE(station.ready());
+    // In three seconds: some bytes, but nowhere near 3 × 16 000.
+    tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 1000000, 3s);
+    EXPECT_FALSE(r.closed);
+    EXPECT_GT(r.body.size(), 0u);
+    EXPECT_LE(r.body.size(), 3u * 400u + 400u);
+    EXPECT_TRUE(starts_with_frame_sync(r.body));
+}
+
+// The first title block breaks the framing it announces; what follows is
+// framed as if the block had been well made, so a client that trusts the
+// length byte is off by the difference from then on.
+TEST(StationFaults, MetadataBlockShorterOrLongerThanAnnounced) {
+    const size_t metaint = 2000;
+    const std::string text = "StreamTitle='Fault test';StreamUrl='';"; // 38 bytes: 3 units
+    const size_t units = 3;
+    struct Case {
+        std::string fault;
+        size_t sent; // metadata bytes really sent after the length byte
+    };
+    for (const Case& c : {Case{"meta-short", units * 16 / 2}, Case{"meta-long", units * 16 + 16}}) {
+        SCOPED_TRACE(c.fault);
+        ToolProcess station(TEST_STATION_BIN,
+                            fault_args(c.fault, {"--metaint", std::to_string(metaint)}));
+        ASSERT_TRUE(station.ready());
+        tools_test::Reply r = fetch(station.port(), icy_request, 3 * metaint + 200);
+        const std::string& b = r.body;
+        ASSERT_GE(b.size(), 2 * metaint + 1 + c.sent + 1);
+        EXPECT_EQ(static_cast<unsigned char>(b[metaint]), units);
+        std::string sent = b.substr(metaint + 1, c.sent);
+        EXPECT_EQ(sent.substr(0, std::min(sent.size(), text.size())),
+                  text.substr(0, std::min(sent.size(), text.size())));
+        if (c.sent > units * 16) {
+            EXPECT_EQ(sent.substr(units * 16), std::string(16, 'X'));
+        }
+        // The next block, empty, comes metaint audio bytes after what was sent.
+        EXPECT_EQ(b[metaint + 1 + c.sent + metaint], '\0');
+    }
+}
+
+TEST(StationFaults, ExtremeMetaintsKeepTheFraming) {
+    for (int metaint : {1, 65535}) {
+        SCOPED_TRACE(metaint);
+        ToolProcess station(TEST_STATION_BIN,
+                            station_args({"--metaint", std::to_string(metaint), "--title", "Edge",
+                                          "--burst", "140000"}));
+        ASSERT_TRUE(station.ready());
+        tools_test::Reply r = fetch(station.port(), icy_request, metaint == 1 ? 5000 : 140000);
+        EXPECT_EQ(header_value(r.head, "icy-metaint"), std::to_string(metaint));
+        tools_test::IcyParts parts = split_icy(r.body, static_cast<size_t>(metaint));
+        ASSERT_TRUE(parts.ok);
+        ASSERT_GE(parts.blocks.size(), 2u);
+        EXPECT_EQ(parts.blocks[0], "StreamTitle='Edge';StreamUrl='';");
+        EXPECT_EQ(parts.blocks[1], "");
+        EXPECT_TRUE(starts_with_frame_sync(parts.audio));
+    }
+}

@@ -249,10 +249,13 @@ void Station::serve(size_t channel, int raw_fd) {
         if (!tools::send_all(fd.get(), status))
             return;
         std::string filler(1000, 'x');
-        for (int i = 0; i < 1024; ++i)
-            if (!tools::send_all(fd.get(),
-                                 "X-Filler-" + std::to_string(i) + ": " + filler + "\r\n"))
+        size_t sent = status.size();
+        for (int i = 0; sent < 1024 * 1024; ++i) {
+            std::string line = "X-Filler-" + std::to_string(i) + ": " + filler + "\r\n";
+            if (!tools::send_all(fd.get(), line))
                 return;
+            sent += line.size();
+        }
         std::string rest_of_head = response_head(request.port, metadata);
         rest_of_head.erase(0, rest_of_head.find("\r\n") + 2);
         if (!tools::send_all(fd.get(), rest_of_head))

@@ -290,6 +290,32 @@ TEST(TestStation, BareModeSendsAudioWithNoHeadAtAll) {
     EXPECT_EQ(r.body.find("StreamTitle"), std::string::npos);
 }
 
+// Each channel loops its own file, frame by frame, with no bytes between
+// the end of the file and its start again.
+TEST(TestStation, EachChannelLoopsItsOwnFramesSeamlessly) {
+    const int tones[] = {1000, 2000};
+    ToolProcess station(TEST_STATION_BIN,
+                        {"--port", "0", "--port", "0", "--audio", tools_test::test_mp3(tones[0]),
+                         "--audio", tools_test::test_mp3(tones[1]), "--mode", "bare", "--burst",
+                         "120000", "--duration", "60"},
+                        2);
+    ASSERT_TRUE(station.ready());
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(tones[i]);
+        std::string error;
+        std::vector<uint8_t> frames =
+            station::load_mp3_frames(tools_test::test_mp3(tones[i]), error);
+        ASSERT_FALSE(frames.empty()) << error;
+        ASSERT_LT(frames.size(), 60000u);
+        std::string loop(frames.begin(), frames.end());
+        tools_test::Reply r =
+            fetch(station.ports()[i], "GET / HTTP/1.0\r\n\r\n", 120000, 20s, false);
+        ASSERT_GE(r.body.size(), 120000u);
+        std::string expected = loop + loop + loop;
+        EXPECT_TRUE(r.body.substr(0, 120000) == expected.substr(0, 120000));
+    }
+}
+
 TEST(TestStation, AbsoluteUriRequestsAreServedOnEveryPort) {
     ToolProcess station(TEST_STATION_BIN,
                         {"--port", "0", "--port", "0", "--audio", tools_test::test_mp3(), "--title",
@@ -395,6 +421,8 @@ TEST(TestStation, RefusesBadOptionsWithAMessage) {
         {"--port", "0", "--audio", tools_test::test_mp3(), "--mode", "winamp"},
         {"--port", "0", "--audio", tools_test::test_mp3(), "--titles-file", "/nonexistent"},
         {"--port", "0", "--audio", tools_test::test_mp3(), "--bitrate"},
+        {"--port", "0", "--port", "0", "--audio", tools_test::test_mp3(), "--audio",
+         tools_test::test_mp3(), "--audio", tools_test::test_mp3()},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -196,15 +197,16 @@ const std::string& scratch_dir() {
     return dir.path;
 }
 
-const std::string& test_mp3() {
-    static const std::string path = [] {
-        std::string out = scratch_dir() + "/tone.mp3";
-        std::string cmd = std::string(MAKE_AUDIO_SCRIPT) + " " + out + " 1000 3";
-        if (std::system(cmd.c_str()) != 0)
-            return std::string();
-        return out;
-    }();
-    return path;
+const std::string& test_mp3(int hz) {
+    static std::map<int, std::string> made;
+    auto it = made.find(hz);
+    if (it != made.end())
+        return it->second;
+    std::string out = scratch_dir() + "/tone" + std::to_string(hz) + ".mp3";
+    std::string cmd = std::string(MAKE_AUDIO_SCRIPT) + " " + out + " " + std::to_string(hz) + " 3";
+    if (std::system(cmd.c_str()) != 0)
+        out.clear();
+    return made.emplace(hz, out).first->second;
 }
 
 } // namespace tools_test

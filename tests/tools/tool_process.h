@@ -63,8 +63,8 @@ std::string header_value(const std::string& head, const std::string& name);
 // A folder private to this test binary, removed at exit.
 const std::string& scratch_dir();
 
-// Runs tools/test-station/make-audio.sh once per test binary and returns the
-// path of the 1 kHz test MP3.
-const std::string& test_mp3();
+// Makes a 3 s test MP3 of a `hz` tone with tools/test-station/make-audio.sh
+// (once per tone and test binary) and returns its path; "" on failure.
+const std::string& test_mp3(int hz = 1000);
 
 } // namespace tools_test

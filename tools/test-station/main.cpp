@@ -17,12 +17,13 @@
 namespace {
 
 const char* usage =
-    "usage: test-station --port N [--port N]... --audio FILE.mp3\n"
+    "usage: test-station --port N [--port N]... --audio FILE.mp3 [--audio FILE.mp3]...\n"
     "       [--mode icecast|shoutcast|bare] [--metaint N] [--title TEXT]...\n"
     "       [--titles-file FILE] [--title-interval-ms MS] [--bitrate KBPS]\n"
     "       [--burst BYTES] [--name TEXT] [--duration S] [--fault NAME[=ARG]] [--log FILE]\n"
-    "Titles and the name may hold {port} (the channel's port) and {n} (the title's\n"
-    "slot number). Faults: stall=S close-after=BYTES drip[=BYTES_PER_S] meta-short\n"
+    "One --audio serves every channel, or give one per --port, in order.\n"
+    "Titles and the name may hold {port} (the channel's port) and {n} (the\n"
+    "title's slot number). Faults: stall=S close-after=BYTES drip[=BYTES_PER_S] meta-short\n"
     "meta-long garbage html redirect-loop playlist-self[=pls|m3u]\n"
     "playlist-huge[=pls|m3u] huge-headers status=CODE\n";
 
@@ -58,7 +59,7 @@ void read_titles(const std::string& path, std::vector<std::string>& titles) {
 
 int main(int argc, char** argv) {
     station::Config config;
-    std::string audio_path;
+    std::vector<std::string> audio_paths;
     std::string log_path;
     long duration_s = 600;
     for (int i = 1; i < argc; ++i) {
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         if (opt == "--port")
             config.ports.push_back(static_cast<uint16_t>(number(opt, val, 0, 65535)));
         else if (opt == "--audio")
-            audio_path = val;
+            audio_paths.push_back(val);
         else if (opt == "--mode") {
             if (val == "icecast")
                 config.mode = station::Mode::Icecast;
@@ -110,13 +111,18 @@ int main(int argc, char** argv) {
     }
     if (config.ports.empty())
         fail("at least one --port is needed");
-    if (audio_path.empty())
+    if (audio_paths.empty())
         fail("--audio is needed");
+    if (audio_paths.size() != 1 && audio_paths.size() != config.ports.size())
+        fail("give one --audio for all channels or one per --port");
 
     std::string error;
-    std::vector<uint8_t> audio = station::load_mp3_frames(audio_path, error);
-    if (audio.empty())
-        fail(error);
+    std::vector<std::vector<uint8_t>> audio;
+    for (const std::string& path : audio_paths) {
+        audio.push_back(station::load_mp3_frames(path, error));
+        if (audio.back().empty())
+            fail(error);
+    }
     station::TitleLog log(log_path);
     if (!log.ok())
         fail("cannot write " + log_path);

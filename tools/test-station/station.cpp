@@ -161,11 +161,11 @@ struct Station::Request {
     std::string self_url; // this request's own URL, for playlists naming themselves
 };
 
-Station::Station(Config config, std::vector<uint8_t> audio, TitleLog& log)
+Station::Station(Config config, std::vector<std::vector<uint8_t>> audio, TitleLog& log)
     : m_config(std::move(config)), m_audio(std::move(audio)), m_log(log),
       m_schedule(m_config.titles, m_config.title_interval_ms) {
     if (m_config.fault.kind == FaultKind::Garbage)
-        m_audio = garbage_bytes();
+        m_audio = {garbage_bytes()};
 }
 
 Station::~Station() = default;
@@ -346,6 +346,7 @@ std::string Station::response_head(uint16_t port, bool metadata) const {
 void Station::stream(size_t channel, int fd, bool metadata) {
     const Fault& fault = m_config.fault;
     const uint16_t port = m_channels[channel]->port;
+    const std::vector<uint8_t>& loop = m_audio[channel % m_audio.size()];
     const size_t metaint = static_cast<size_t>(m_config.metaint);
     double rate = m_config.bitrate_kbps * 1000.0 / 8.0;
     if (fault.kind == FaultKind::Drip)
@@ -382,11 +383,11 @@ void Station::stream(size_t channel, int fd, bool metadata) {
         size_t budget = static_cast<size_t>(std::min(allowed - audio_sent, 16384.0));
         chunk.clear();
         while (budget > 0) {
-            size_t take = std::min(budget, m_audio.size() - audio_pos);
+            size_t take = std::min(budget, loop.size() - audio_pos);
             if (metadata)
                 take = std::min(take, until_meta);
-            chunk.append(reinterpret_cast<const char*>(m_audio.data()) + audio_pos, take);
-            audio_pos = (audio_pos + take) % m_audio.size();
+            chunk.append(reinterpret_cast<const char*>(loop.data()) + audio_pos, take);
+            audio_pos = (audio_pos + take) % loop.size();
             budget -= take;
             audio_sent += double(take);
             if (!metadata)

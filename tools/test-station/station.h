@@ -58,8 +58,9 @@ struct Config {
 
 class Station {
 public:
-    // `audio` is the frame-aligned loop; `log` may be a log with no file.
-    Station(Config config, std::vector<uint8_t> audio, TitleLog& log);
+    // `audio` holds the frame-aligned loops, one for every channel or one for
+    // all; `log` may be a log with no file.
+    Station(Config config, std::vector<std::vector<uint8_t>> audio, TitleLog& log);
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
@@ -82,7 +83,7 @@ private:
     void stream(size_t channel, int fd, bool metadata);
 
     Config m_config;
-    std::vector<uint8_t> m_audio;
+    std::vector<std::vector<uint8_t>> m_audio;
     TitleLog& m_log;
     TitleSchedule m_schedule;
     std::vector<std::unique_ptr<Channel>> m_channels;

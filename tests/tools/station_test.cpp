@@ -505,6 +505,11 @@ TEST(StationFaults, SingleRepliesInPlaceOfAStream) {
          "audio/x-scpls",
          {"File1=http://radio.velmora.fm:8051/huge/1.pls\n",
           "File10000=http://radio.velmora.fm:8051/huge/10000.pls\nNumberOfEntries=10000\n"}},
+        {"playlist-huge=m3u",
+         absolute,
+         "HTTP/1.0 200 OK",
+         "audio/x-mpegurl",
+         {"#EXTM3U\nhttp://radio.velmora.fm:8051/huge/1.m3u\n", "/huge/10000.m3u\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault + " " + c.request);

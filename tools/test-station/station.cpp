@@ -298,7 +298,7 @@ bool Station::answer_fault(int fd, const Request& request) {
             std::string base =
                 request.self_url.substr(0, request.self_url.size() - request.path.size());
             for (int i = 1; i <= huge_playlist_entries; ++i)
-                entries.push_back(base + "/huge/" + std::to_string(i) + ".pls");
+                entries.push_back(base + "/huge/" + std::to_string(i) + "." + fault.text);
         }
         std::string body;
         std::string type;

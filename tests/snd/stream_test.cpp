@@ -1,0 +1,401 @@
+// Streams end to end: the test station (or a canned server) on 127.0.0.1,
+// the library, PulseAudio's null sink recorded from its monitor.
+#include "platform/snd/snd.h"
+
+#include "support.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+using namespace snd_test;
+using namespace std::chrono_literals;
+
+class SndStream : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SND_Init(-1, 128, 0, nullptr, nullptr)); }
+    void SetUp() override {
+        SND_SetConfig(SND_CONFIG_NET_PLAYLIST, 1);
+        SND_SetConfig(SND_CONFIG_NET_TIMEOUT, 5000);
+    }
+    void TearDown() override {
+        for (uint32_t h : m_handles)
+            SND_StreamFree(h);
+    }
+    uint32_t open(const std::string& url, uint32_t flags = SND_STREAM_STATUS,
+                  SND_DOWNLOADPROC* proc = nullptr, void* user = nullptr) {
+        uint32_t h = SND_StreamCreateURL(url.c_str(), 0, flags, proc, user);
+        if (h)
+            m_handles.push_back(h);
+        return h;
+    }
+    static bool becomes(uint32_t h, uint32_t state, std::chrono::milliseconds bound = 20s) {
+        return wait_until([&] { return SND_ChannelIsActive(h) == state; }, bound);
+    }
+
+    std::vector<uint32_t> m_handles;
+};
+
+std::vector<int16_t> slice(const std::vector<int16_t>& s, size_t from, size_t count) {
+    if (from >= s.size())
+        return {};
+    return {s.begin() + ptrdiff_t(from), s.begin() + ptrdiff_t(std::min(s.size(), from + count))};
+}
+
+TEST_F(SndStream, PlaysAToneAtItsPitchAndVolumeAndStopsSilently) {
+    Station station({"--audio", tone_mp3(1000, 5)});
+    Recorder rec;
+    ASSERT_TRUE(rec.ok());
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_STOPPED); // created stopped
+
+    size_t mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    std::vector<int16_t> heard = rec.left(mark, 2 * rate);
+    size_t first = first_loud(heard);
+    ASSERT_NE(first, std::string::npos) << "no sound after Play";
+    std::vector<int16_t> tone = slice(heard, first + rate / 10, rate / 2);
+    EXPECT_NEAR(frequency_of(tone), 1000.0, 10.0);
+    int full = peak_of(tone);
+    EXPECT_NEAR(full, 0.5 * 32767, 0.1 * 32767);
+    EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_PLAYING);
+
+    // The spectrum peaks in the tone's bin: 1000 Hz * 1024 / 44100 Hz = 23.2.
+    float fft[512];
+    ASSERT_EQ(SND_ChannelGetData(h, fft, SND_DATA_FFT1024 | SND_DATA_FFT_NOWINDOW), 2048);
+    size_t top = size_t(std::max_element(fft, fft + 512) - fft);
+    EXPECT_EQ(top, 23u);
+    EXPECT_GT(fft[23], 0.2f);
+
+    ASSERT_TRUE(SND_ChannelSetAttribute(h, SND_ATTRIB_VOL, 0.5f));
+    std::vector<int16_t> half = rec.left(rec.frames() + rate / 10, rate / 2);
+    EXPECT_NEAR(peak_of(half), full / 2, full / 10);
+    EXPECT_NEAR(frequency_of(half), 1000.0, 10.0);
+
+    ASSERT_TRUE(SND_ChannelStop(h));
+    EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_STOPPED);
+    std::vector<int16_t> quiet = rec.left(rec.frames() + rate / 10, rate / 2);
+    EXPECT_LT(peak_of(quiet), 50);
+
+    // Play again resumes, at the volume the stream kept.
+    mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    heard = rec.left(mark, 2 * rate);
+    first = first_loud(heard);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NEAR(peak_of(slice(heard, first + rate / 10, rate / 2)), full / 2, full / 10);
+}
+
+TEST_F(SndStream, TitlesArriveInOrderEachOnceWithCyrillicIntact) {
+    const std::vector<std::string> titles = {"Кино — Группа крови", "Ария – Беспечный ангел",
+                                             "ДДТ - Осень «ёЁ»"};
+    std::vector<std::string> args = {"--audio", tone_mp3(1000, 5), "--metaint", "2000",
+                                     "--title-interval-ms", "700"};
+    for (const auto& t : titles)
+        args.insert(args.end(), {"--title", t});
+    Station station(args);
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    auto index_of = [&](const std::string& text) {
+        for (size_t i = 0; i < titles.size(); ++i)
+            if (text == "StreamTitle='" + titles[i] + "';StreamUrl='';")
+                return int(i);
+        return -1;
+    };
+    // The open waited for the first block: it is current, without a sync.
+    const char* first = SND_ChannelGetTags(h, SND_TAG_META);
+    ASSERT_NE(first, nullptr);
+    int current = index_of(first);
+    ASSERT_GE(current, 0) << first;
+
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::string> texts;
+    } seen;
+    uint32_t sync = SND_ChannelSetSync(
+        h, SND_SYNC_META | SND_SYNC_MIXTIME, 0,
+        [](uint32_t, uint32_t channel, uint32_t, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            const char* text = SND_ChannelGetTags(channel, SND_TAG_META);
+            std::lock_guard lock(s->mutex);
+            s->texts.push_back(text ? text : "(null)");
+        },
+        &seen);
+    ASSERT_NE(sync, 0u);
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard lock(seen.mutex);
+        return seen.texts.size() >= 5;
+    }));
+    ASSERT_TRUE(SND_ChannelRemoveSync(h, sync));
+    std::lock_guard lock(seen.mutex);
+    for (const std::string& text : seen.texts) {
+        int next = index_of(text);
+        ASSERT_GE(next, 0) << text;
+        EXPECT_EQ(next, (current + 1) % int(titles.size())) << text; // in order, each once
+        current = next;
+    }
+}
+
+struct BadInput {
+    const char* name;
+    std::function<std::string()> url; // starts what it needs
+    std::vector<int> codes;           // any of these
+    uint32_t timeout_ms{5000};
+    int playlists{1};
+};
+
+TEST_F(SndStream, BadInputsGiveTheirErrorCodeWithinTheDeadline) {
+    std::string tone = tone_mp3(1000, 3);
+    std::vector<std::unique_ptr<Station>> stations;
+    std::vector<std::unique_ptr<CannedServer>> canned;
+    auto station = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--audio", tone});
+        stations.push_back(std::make_unique<Station>(args));
+        return stations.back()->url();
+    };
+    auto serve = [&](std::string response, bool hold = false) {
+        canned.push_back(std::make_unique<CannedServer>(std::move(response), hold));
+        return canned.back()->url("/stream");
+    };
+    const std::vector<BadInput> cases = {
+        {"refused connection", [] { return "http://127.0.0.1:" + std::to_string(closed_port()) + "/"; },
+         {SND_ERROR_FILEOPEN}},
+        {"empty URL", [] { return std::string(); }, {SND_ERROR_FILEOPEN}},
+        {"not http", [] { return std::string("file:///etc/passwd"); }, {SND_ERROR_FILEOPEN}},
+        {"bad URL", [] { return std::string("http://[::1"); }, {SND_ERROR_FILEOPEN}},
+        {"404", [&] { return station({"--fault", "status=404"}); }, {SND_ERROR_FILEOPEN}},
+        {"500", [&] { return station({"--fault", "status=500"}); }, {SND_ERROR_FILEOPEN}},
+        {"Shoutcast refusal", [&] { return serve("ICY 401 Service Unavailable\r\n\r\n"); },
+         {SND_ERROR_FILEOPEN}},
+        {"HTML page", [&] { return station({"--fault", "html"}); }, {SND_ERROR_FORMAT}},
+        {"no frame sync", [&] { return station({"--fault", "garbage"}); }, {SND_ERROR_FORMAT}},
+        {"head and no body",
+         [&] { return serve("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n"); },
+         {SND_ERROR_FORMAT}},
+        {"redirect loop", [&] { return station({"--fault", "redirect-loop"}); },
+         {SND_ERROR_FILEOPEN}},
+        {"oversized head", [&] { return station({"--fault", "huge-headers"}); },
+         {SND_ERROR_FILEOPEN}},
+        {"never answers", [&] { return serve("", true); }, {SND_ERROR_TIMEOUT}, 1500},
+        {"head, then nothing",
+         [&] { return serve("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n", true); },
+         {SND_ERROR_TIMEOUT},
+         1500},
+        {"playlist naming itself", [&] { return station({"--fault", "playlist-self=pls"}); },
+         {SND_ERROR_FORMAT}},
+        {"m3u naming itself", [&] { return station({"--fault", "playlist-self=m3u"}); },
+         {SND_ERROR_FORMAT}},
+        {"playlist that never ends", [&] { return station({"--fault", "playlist-huge=m3u"}); },
+         {SND_ERROR_FORMAT, SND_ERROR_TIMEOUT},
+         2000},
+        {"playlist with playlists off", [&] { return station({"--fault", "playlist-self"}); },
+         {SND_ERROR_FORMAT},
+         5000,
+         0},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string url = c.url();
+        SND_SetConfig(SND_CONFIG_NET_TIMEOUT, c.timeout_ms);
+        SND_SetConfig(SND_CONFIG_NET_PLAYLIST, uint32_t(c.playlists));
+        auto start = std::chrono::steady_clock::now();
+        uint32_t h = open(url);
+        int code = SND_ErrorGetCode();
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(h, 0u);
+        EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), code), c.codes.end()) << code;
+        // Not a speed figure: an open must never hang past its deadline.
+        EXPECT_LT(took, std::chrono::milliseconds(c.timeout_ms) + 2s);
+    }
+}
+
+TEST_F(SndStream, OddServersStillPlay) {
+    std::string tone = tone_mp3(1000, 3);
+    std::ifstream in(tone, std::ios::binary);
+    std::string mp3((std::istreambuf_iterator<char>(in)), {});
+    struct Case {
+        const char* name;
+        std::vector<std::string> station_args; // empty: the canned answer
+        std::string canned;
+    } cases[] = {
+        {"Shoutcast v1", {"--mode", "shoutcast", "--title", "A"}, ""},
+        {"header-less", {"--mode", "bare"}, ""},
+        {"metadata shorter than announced",
+         {"--metaint", "4000", "--title", "Short", "--fault", "meta-short"},
+         ""},
+        {"metadata longer than announced",
+         {"--metaint", "4000", "--title", "Long", "--fault", "meta-long"},
+         ""},
+        {"garbage icy-metaint", {},
+         "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-metaint: 16k\r\n\r\n" + mp3},
+        {"no content type", {}, "HTTP/1.0 200 OK\r\n\r\n" + mp3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Station> station;
+        std::unique_ptr<CannedServer> server;
+        std::string url;
+        if (c.station_args.empty()) {
+            server = std::make_unique<CannedServer>(c.canned);
+            url = server->url();
+        } else {
+            std::vector<std::string> args = {"--audio", tone};
+            args.insert(args.end(), c.station_args.begin(), c.station_args.end());
+            station = std::make_unique<Station>(args);
+            url = station->url();
+        }
+        uint32_t h = open(url);
+        ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+        ASSERT_TRUE(SND_ChannelPlay(h, false));
+        EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
+        // Whatever went wrong with a block, no garbage becomes a title.
+        if (const char* meta = SND_ChannelGetTags(h, SND_TAG_META)) {
+            EXPECT_TRUE(std::string(meta).starts_with("StreamTitle='")) << meta;
+        }
+        SND_StreamFree(h);
+        EXPECT_FALSE(SND_ChannelPlay(h, false)); // freed handles are refused
+        EXPECT_EQ(SND_ErrorGetCode(), SND_ERROR_HANDLE);
+    }
+}
+
+TEST_F(SndStream, AStallShowsAndPassesByItself) {
+    Station station(
+        {"--audio", tone_mp3(1000, 5), "--burst", "16000", "--fault", "stall=4"});
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    EXPECT_TRUE(becomes(h, SND_ACTIVE_STALLED));
+    EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
+    EXPECT_EQ(station.requests(), 1); // resumed on the same connection
+}
+
+TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
+    Station station({"--audio", tone_mp3(1000, 5), "--title", "T",
+                     "--fault", "close-after=70000"});
+    Recorder rec;
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    ASSERT_TRUE(wait_until([&] { return station.requests() >= 2; }));
+    // Still the same handle, still playing, still sounding.
+    EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
+    std::vector<int16_t> heard = rec.left(rec.frames(), rate);
+    EXPECT_NEAR(frequency_of(heard), 1000.0, 30.0);
+}
+
+TEST_F(SndStream, PlayAfterTheServerDroppedAStoppedStreamStartsAfresh) {
+    struct Bytes {
+        std::atomic<size_t> audio{0};
+    } bytes;
+    Station station({"--audio", tone_mp3(1000, 5), "--metaint", "0",
+                     "--fault", "close-after=40000"});
+    uint32_t h = open(
+        station.url(), 0,
+        [](const void* data, uint32_t length, void* user) {
+            if (data && length)
+                static_cast<Bytes*>(user)->audio += length;
+        },
+        &bytes);
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    // The server sends its 40000 bytes and hangs up while the stream is
+    // stopped; the end follows the last bytes on the network thread.
+    ASSERT_TRUE(wait_until([&] { return bytes.audio >= 40000; }));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(station.requests(), 1);
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    // The stale buffer is dropped: the stream waits for the new connection.
+    EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_STALLED);
+    EXPECT_TRUE(wait_until([&] { return station.requests() >= 2; }));
+    EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
+}
+
+TEST_F(SndStream, APlaylistPlaysItsFirstWorkingEntry) {
+    Station station({"--audio", tone_mp3(1000, 5), "--title", "Из плейлиста"});
+    std::string dead = "http://127.0.0.1:" + std::to_string(closed_port()) + "/dead";
+    CannedServer pls("HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n\r\n[playlist]\n"
+                     "File1=" + dead + "\nFile2=file:///etc/passwd\nFile3=" +
+                     station.url() + "\nNumberOfEntries=3\n");
+    CannedServer m3u("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n#EXTM3U\n" + dead +
+                     "\n" + pls.url("/listen.pls") + "\n");
+    for (const std::string& url : {pls.url("/listen.pls"), m3u.url("/listen.m3u")}) {
+        SCOPED_TRACE(url);
+        uint32_t h = open(url);
+        ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+        const char* meta = SND_ChannelGetTags(h, SND_TAG_META);
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(std::string(meta), "StreamTitle='Из плейлиста';StreamUrl='';");
+        ASSERT_TRUE(SND_ChannelPlay(h, false));
+        EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
+        SND_StreamFree(h);
+    }
+    SND_SetConfig(SND_CONFIG_NET_PLAYLIST, 0);
+    EXPECT_EQ(open(pls.url("/listen.pls")), 0u);
+    EXPECT_EQ(SND_ErrorGetCode(), SND_ERROR_FORMAT);
+}
+
+TEST_F(SndStream, StatusLinesAndAudioReachTheDownloadCallback) {
+    Station station({"--audio", tone_mp3(1000, 5), "--metaint", "8000", "--title", "X"});
+    struct Log {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        size_t audio{0};
+        std::atomic<int> calls{0};
+    };
+    auto proc = [](const void* data, uint32_t length, void* user) {
+        auto* log = static_cast<Log*>(user);
+        ++log->calls;
+        std::lock_guard lock(log->mutex);
+        if (data && length == 0)
+            log->lines.emplace_back(static_cast<const char*>(data));
+        else if (data)
+            log->audio += length;
+    };
+    Log with, without;
+    uint32_t a = open(station.url(), SND_STREAM_STATUS, proc, &with);
+    uint32_t b = open(station.url(), 0, proc, &without);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    {
+        std::lock_guard lock(with.mutex);
+        ASSERT_FALSE(with.lines.empty());
+        EXPECT_EQ(with.lines[0], "HTTP/1.0 200 OK");
+        EXPECT_NE(std::find(with.lines.begin(), with.lines.end(), "icy-metaint: 8000"),
+                  with.lines.end());
+        EXPECT_GT(with.audio, 8000u);
+    }
+    {
+        std::lock_guard lock(without.mutex);
+        EXPECT_TRUE(without.lines.empty());
+        EXPECT_GT(without.audio, 8000u);
+    }
+    // Once freed, a stream calls back no more, even while its server sends.
+    ASSERT_TRUE(SND_ChannelPlay(a, false));
+    ASSERT_TRUE(SND_StreamFree(a));
+    int after_free = with.calls;
+    ASSERT_TRUE(SND_ChannelPlay(b, false));
+    ASSERT_TRUE(wait_until([&] { return without.calls > 200; }));
+    EXPECT_EQ(with.calls, after_free);
+}
+
+TEST_F(SndStream, ProbeFollowsTheProxyVariableAndExitsCleanlyWhilePlaying) {
+    // Titles change every 50 ms while the probe leaves its stream playing at exit.
+    Station station({"--audio", tone_mp3(1000, 5), "--metaint", "1000", "--title-interval-ms",
+                     "50", "--title", "Один", "--title", "Два", "--title", "Три"});
+    std::string out;
+    // The host name is never resolved: the request goes to the proxy.
+    int rc = run_command({SND_PROBE, "http://radio.velmora.invalid:8051/128", "2"}, &out,
+                         {"http_proxy=" + station.url("")});
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_TRUE(out.starts_with("open ok\nmeta StreamTitle='")) << out;
+    EXPECT_NE(out.find("\nactive 1\n"), std::string::npos) << out;
+    size_t metas = 0;
+    for (size_t p = out.find("meta "); p != std::string::npos; p = out.find("meta ", p + 1))
+        ++metas;
+    EXPECT_GT(metas, 5u) << out;
+}
+
+} // namespace

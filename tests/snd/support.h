@@ -1,0 +1,113 @@
+// Test support for the SND suites: test audio made with sox and lame, the
+// test station and small canned servers on 127.0.0.1, a recorder of the
+// null sink's monitor, and waiting for conditions with generous bounds.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace snd_test {
+
+// Waits until `condition` holds, at most `bound`; true if it held.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+// A private scratch folder for the test run.
+const std::string& scratch_dir();
+
+// An MP3 file (CBR 128 kbps) of a sine tone, made once per set of arguments.
+std::string tone_mp3(int freq_hz, int seconds, int rate = 44100, int channels = 2,
+                     double volume = 0.5);
+
+// Runs a command; its exit status, stdout in `out`.
+int run_command(const std::vector<std::string>& argv, std::string* out = nullptr,
+                const std::vector<std::string>& extra_env = {});
+
+// The test station as a child process; stopped by the destructor.
+class Station {
+public:
+    explicit Station(const std::vector<std::string>& args);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    int port() const { return m_port; }
+    std::string url(const std::string& path = "/128") const;
+    // Requests the station has logged so far.
+    int requests() const;
+
+private:
+    int m_pid{-1};
+    int m_port{0};
+    std::string m_err_path;
+};
+
+// A loopback server that answers every request with the same bytes, then
+// closes, or holds the connection open when `hold` is set. Serves until
+// destroyed.
+class CannedServer {
+public:
+    CannedServer(std::string response, bool hold = false);
+    ~CannedServer();
+    CannedServer(const CannedServer&) = delete;
+    CannedServer& operator=(const CannedServer&) = delete;
+
+    int port() const { return m_port; }
+    std::string url(const std::string& path = "/") const;
+    int requests() const { return m_requests; }
+
+private:
+    void serve();
+
+    std::string m_response;
+    bool m_hold;
+    int m_listen{-1};
+    int m_wake[2]{-1, -1};
+    int m_port{0};
+    std::atomic<int> m_requests{0};
+    std::vector<int> m_held;
+    std::thread m_thread;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closed_port();
+
+// Records the null sink's monitor (s16le, 44.1 kHz, stereo) while alive.
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    bool ok() const { return m_pid > 0; }
+    // Frames recorded so far.
+    size_t frames() const;
+    // Left-channel samples of frames [from, from + count); waits for them.
+    std::vector<int16_t> left(size_t from, size_t count);
+
+private:
+    void read_loop();
+
+    int m_pid{-1};
+    int m_fd{-1};
+    mutable std::mutex m_mutex;
+    std::vector<int16_t> m_left;
+    std::thread m_thread;
+};
+
+constexpr size_t rate = 44100;
+
+// Zero crossings upward per second of `s`.
+double frequency_of(const std::vector<int16_t>& s);
+int peak_of(const std::vector<int16_t>& s);
+// Index of the first sample whose magnitude exceeds `threshold`, or npos.
+size_t first_loud(const std::vector<int16_t>& s, int threshold = 1000);
+
+} // namespace snd_test

@@ -381,6 +381,10 @@ void Station::stream(size_t channel, int fd, bool metadata) {
             continue;
         }
         size_t budget = static_cast<size_t>(std::min(allowed - audio_sent, 16384.0));
+        if (fault.kind == FaultKind::Stall && !stalled) {
+            // The stall starts exactly where the burst ends.
+            budget = std::min(budget, static_cast<size_t>(double(m_config.burst) - audio_sent));
+        }
         chunk.clear();
         while (budget > 0) {
             size_t take = std::min(budget, loop.size() - audio_pos);

@@ -102,6 +102,7 @@ void THIComboBox::setup(THIMainForm& form) {
     combo->input()->when(FL_WHEN_CHANGED);
     combo->input()->callback(typed, this);
     combo->value(initialText.c_str());
+    showFromStart();
     combo->menubutton()->when(FL_WHEN_RELEASE | FL_WHEN_NOT_CHANGED);
     combo->menubutton()->callback(menuPicked, this);
 }
@@ -151,6 +152,7 @@ void THIComboBox::select(TData& value, uint16_t) {
     } else {
         combo->value(i);
     }
+    showFromStart();
     fireInt(onSelect, currentIndex());
 }
 
@@ -159,10 +161,17 @@ void THIComboBox::picked(int index) {
     if (!combo || index < 0 || index >= static_cast<int>(m_items.size()))
         return;
     combo->value(index);
-    combo->input()->position(combo->input()->size(), 0);
+    showFromStart();
     // Acted on later, from the message loop.
     Fl::remove_timeout(deliver, this);
     Fl::add_timeout(0.0, deliver, this);
+}
+
+void THIComboBox::showFromStart() {
+    // The field shows its text from the start, all of it selected, as the
+    // desktop's combo box does after a change of item.
+    if (auto* combo = static_cast<Fl_Input_Choice*>(m_widget))
+        combo->input()->position(0, combo->input()->size());
 }
 
 void THIComboBox::deliver(void* self) {

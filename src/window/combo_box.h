@@ -47,5 +47,6 @@ public:
 private:
     static void deliver(void* self);
     void buildMenu();
+    void showFromStart();
     std::vector<std::string> m_items;
 };

@@ -113,7 +113,7 @@ void setUpSearchButton(THIButton& b, THIMainForm& form) {
     button(b, form, 110, "Поиск", "Ищет песню по названию в интернете");
 }
 
-MainWindowControls::~MainWindowControls() {
+void MainWindowControls::reset() {
     searchButton.reset();
     stationCombo.reset();
     clockLabel.reset();
@@ -125,6 +125,24 @@ MainWindowControls::~MainWindowControls() {
     volumeLabel.reset();
     volumeBar.reset();
     mainWindow.reset();
+}
+
+MainWindowControls& MainWindowControls::operator=(MainWindowControls&& other) {
+    if (this == &other)
+        return *this;
+    reset();
+    mainWindow = std::move(other.mainWindow);
+    volumeBar = std::move(other.volumeBar);
+    volumeLabel = std::move(other.volumeLabel);
+    startButton = std::move(other.startButton);
+    stopButton = std::move(other.stopButton);
+    titleEdit = std::move(other.titleEdit);
+    spectrumBox = std::move(other.spectrumBox);
+    helpButton = std::move(other.helpButton);
+    clockLabel = std::move(other.clockLabel);
+    stationCombo = std::move(other.stationCombo);
+    searchButton = std::move(other.searchButton);
+    return *this;
 }
 
 void MainWindowControls::finish() {

@@ -43,8 +43,10 @@ struct MainWindowControls {
 
     MainWindowControls() = default;
     MainWindowControls(MainWindowControls&&) = default;
+    MainWindowControls& operator=(MainWindowControls&& other);
+    ~MainWindowControls() { reset(); }
     // Destroys the controls in reverse creation order, the window last.
-    ~MainWindowControls();
+    void reset();
 
     // Registers the tooltips and switches Tab navigation on, as the
     // schema's finishing steps do.

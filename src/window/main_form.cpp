@@ -52,6 +52,7 @@ THIMainForm::THIMainForm() {
 }
 
 THIMainForm::~THIMainForm() {
+    removeStartup(this); // a window destroyed before its start must not be shown later
     for (THIWin* c : m_controls)
         c->formGone();
     m_controls.clear();

@@ -235,6 +235,10 @@ void THIScrollBar::setup(THIMainForm& form) {
     bar->linesize(1);
     attach(bar, &form);
     applyCommonSettings();
+    // The thumb and arrows in the control's colour, the trough a shade
+    // darker, as the desktop draws a scroll bar.
+    bar->selection_color(bar->color());
+    bar->color(fl_color_average(bar->color(), FL_BLACK, 0.86f));
     writePosition(startPosition);
 }
 

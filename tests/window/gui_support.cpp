@@ -1,0 +1,133 @@
+#include "gui_support.h"
+
+#include <FL/x.H>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+namespace gui {
+
+bool waitFor(const std::function<bool()>& pred, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Fl::wait(0.02);
+    }
+    return true;
+}
+
+void pump(double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+        Fl::wait(0.01);
+}
+
+CommandResult run(const std::string& command) {
+    auto job = std::async(std::launch::async, [command] {
+        CommandResult r;
+        FILE* p = popen((command + " 2>&1").c_str(), "r");
+        if (!p)
+            return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.output.append(buf, n);
+        r.status = pclose(p);
+        return r;
+    });
+    while (job.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        Fl::wait(0.01);
+    // Let FLTK see the events the command caused.
+    Fl::flush();
+    return job.get();
+}
+
+uint32_t Screenshot::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+void Screenshot::savePpm(const std::string& path) const {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << width << " " << height << "\n255\n";
+    f.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+}
+
+Screenshot grab() {
+    Fl::flush();
+    XSync(fl_display, False);
+    Window root = RootWindow(fl_display, fl_screen);
+    XWindowAttributes attr;
+    XGetWindowAttributes(fl_display, root, &attr);
+    Screenshot s;
+    XImage* img = XGetImage(fl_display, root, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    if (!img)
+        return s;
+    s.width = attr.width;
+    s.height = attr.height;
+    s.rgb.resize(static_cast<size_t>(s.width) * s.height * 3);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            unsigned long px = XGetPixel(img, x, y);
+            uint8_t* p = &s.rgb[(static_cast<size_t>(y) * s.width + x) * 3];
+            p[0] = (px >> 16) & 0xFF;
+            p[1] = (px >> 8) & 0xFF;
+            p[2] = px & 0xFF;
+        }
+    XDestroyImage(img);
+    return s;
+}
+
+unsigned long xid(Fl_Window* w) {
+    return fl_xid(w);
+}
+
+bool waitForWindowManager() {
+    // A window mapped while the window manager is still starting can be
+    // missed by it and stay unmapped: wait until it announces itself.
+    return waitFor([] {
+        return run("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") !=
+               std::string::npos;
+    });
+}
+
+bool activate(Fl_Window* w) {
+    std::string id = std::to_string(xid(w));
+    bool viewable = waitFor(
+        [&] { return run("xwininfo -id " + id).output.find("IsViewable") != std::string::npos; });
+    if (!viewable) {
+        fprintf(stderr, "not viewable\n%s\n", run("xwininfo -root -children").output.c_str());
+        return false;
+    }
+    // The window manager may still be starting: ask again until focused.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        run("xdotool windowactivate --sync " + id);
+        if (waitFor([&] { return Fl::focus() != nullptr && Fl::focus()->window() == w; }, 1.0))
+            return true;
+        fprintf(stderr, "no focus %d %s\n", attempt, run("xdotool getactivewindow").output.c_str());
+    }
+    return false;
+}
+
+Point clientOrigin(Fl_Window* w) {
+    CommandResult r = run("xwininfo -id " + std::to_string(xid(w)));
+    Point p;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("Absolute upper-left X:") != std::string::npos)
+            p.x = std::stoi(line.substr(line.find(':') + 1));
+        if (line.find("Absolute upper-left Y:") != std::string::npos)
+            p.y = std::stoi(line.substr(line.find(':') + 1));
+    }
+    return p;
+}
+
+} // namespace gui

@@ -1,0 +1,52 @@
+// Helpers for tests with real windows under the test world's X server:
+// pumping FLTK's loop while waiting for a condition (never a bare sleep),
+// running a command such as xdotool while the loop keeps being served,
+// screenshots of the whole screen and the client area's place on screen.
+#pragma once
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gui {
+
+// Serves the loop until pred() holds or `seconds` have passed; true if it held.
+bool waitFor(const std::function<bool()>& pred, double seconds = 20.0);
+// Serves the loop for about `seconds` (for letting something settle).
+void pump(double seconds);
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+// Runs `command` through /bin/sh while the FLTK loop is served.
+CommandResult run(const std::string& command);
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const; // 0xRRGGBB, 0 outside
+    void savePpm(const std::string& path) const;
+};
+Screenshot grab();
+
+// Waits until the window manager runs; call before showing a window.
+bool waitForWindowManager();
+
+// Waits until the window manager shows the window, then activates it until
+// FLTK reports the keyboard focus in it. False if that never happened.
+bool activate(Fl_Window* w);
+
+// The X window id and the client area's absolute place, read with xwininfo.
+unsigned long xid(Fl_Window* w);
+struct Point {
+    int x = 0, y = 0;
+};
+Point clientOrigin(Fl_Window* w);
+
+} // namespace gui

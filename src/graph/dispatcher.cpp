@@ -363,6 +363,11 @@ void runStartup() {
     g_started = true;
 }
 
+void removeStartup(void* object) {
+    std::vector<StartupEntry>& list = startupList();
+    std::erase_if(list, [object](const StartupEntry& e) { return e.object == object; });
+}
+
 bool started() { return g_started; }
 void setStarted(bool value) { g_started = value; }
 

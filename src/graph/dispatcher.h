@@ -62,6 +62,8 @@ std::string realToText(double v);
 using StartupProc = void (*)(void* object);
 void addStartup(StartupProc proc, void* object);
 void runStartup();
+// Drops the waiting entries of an object that is going away.
+void removeStartup(void* object);
 bool started();
 void setStarted(bool value);
 

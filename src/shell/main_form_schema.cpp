@@ -66,6 +66,13 @@ std::vector<std::string> TClassMainForm_29D1540::elementNames() const {
     return names;
 }
 
+const char* TClassMainForm_29D1540::elementName(const void* element) const {
+    for (const Created& c : m_created)
+        if (c.element == element)
+            return c.name;
+    return nullptr;
+}
+
 void TClassMainForm_29D1540::createElements() {
     create(MainWindow, "MainWindow", "THIMainForm");
     setUpMainWindow(*MainWindow);

@@ -96,6 +96,8 @@ public:
 
     // Element names in creation order (for tests and diagnostics).
     std::vector<std::string> elementNames() const;
+    // The name of one of the schema's elements, or null.
+    const char* elementName(const void* element) const;
 
 private:
     struct Created {

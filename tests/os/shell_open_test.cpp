@@ -80,6 +80,7 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithNoShellInBetween) {
     const std::string hostile = "https://x/?q=a b&c=$(touch " + fake.folder() / "pwned" +
                                 ");`touch " + fake.folder() / "pwned2" + "` 'q\" *";
     ASSERT_TRUE(shellOpen("https://yandex.ru/search/?text=A%20B&lr=55"));
+    fake.waitForLines(1); // launches run side by side: keep the log's order fixed
     ASSERT_TRUE(shellOpen(hostile));
     std::string log = fake.waitForLines(2);
     EXPECT_EQ(log, "1|https://yandex.ru/search/?text=A%20B&lr=55\n1|" + hostile + "\n");

@@ -60,8 +60,8 @@ TEST_F(SndApi, HandleZeroAndUnknownHandlesAreRefused) {
         EXPECT_EQ(SND_ChannelGetTags(h, SND_TAG_META), nullptr);
         EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_STOPPED);
         EXPECT_EQ(SND_ChannelGetData(h, fft, SND_DATA_FFT1024 | SND_DATA_FFT_NOWINDOW), -1);
-        EXPECT_EQ(SND_ChannelSetSync(h, SND_SYNC_META, 0, [](uint32_t, uint32_t, uint32_t, void*) {},
-                                     nullptr),
+        EXPECT_EQ(SND_ChannelSetSync(
+                      h, SND_SYNC_META, 0, [](uint32_t, uint32_t, uint32_t, void*) {}, nullptr),
                   0u);
         EXPECT_FALSE(SND_ChannelRemoveSync(h, 1));
         EXPECT_EQ(SND_ErrorGetCode(), SND_ERROR_HANDLE);

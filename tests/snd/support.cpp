@@ -175,7 +175,9 @@ Station::Station(const std::vector<std::string>& args) {
     }
 }
 
-Station::~Station() { stop_child(m_pid); }
+Station::~Station() {
+    stop_child(m_pid);
+}
 
 std::string Station::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
@@ -241,7 +243,8 @@ void CannedServer::serve() {
         ++m_requests;
         size_t sent = 0;
         while (sent < m_response.size()) {
-            ssize_t n = ::send(fd, m_response.data() + sent, m_response.size() - sent, MSG_NOSIGNAL);
+            ssize_t n =
+                ::send(fd, m_response.data() + sent, m_response.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
                 break;
             sent += size_t(n);

@@ -15,22 +15,27 @@ class SndThreads : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(SND_Init(-1, 128, 0, nullptr, nullptr));
+        pacer = new Recorder; // small render blocks on the null sink
         // Titles change at every block: a sync every 60 ms or so.
-        station = new Station({"--audio", tone_mp3(1000, 5), "--metaint", "1000",
-                               "--title-interval-ms", "50", "--title", "Один", "--title",
-                               "Два", "--title", "Три"});
+        station =
+            new Station({"--audio", tone_mp3(1000, 5), "--metaint", "1000", "--title-interval-ms",
+                         "50", "--title", "Один", "--title", "Два", "--title", "Три"});
     }
     static void TearDownTestSuite() {
         delete station;
         station = nullptr;
+        delete pacer;
+        pacer = nullptr;
     }
     void SetUp() override {
         SND_SetConfig(SND_CONFIG_NET_TIMEOUT, 5000);
         SND_SetConfig(SND_CONFIG_NET_PLAYLIST, 0);
     }
     static Station* station;
+    static Recorder* pacer;
 };
 Station* SndThreads::station = nullptr;
+Recorder* SndThreads::pacer = nullptr;
 
 struct Watch {
     std::atomic<int> calls{0};

@@ -13,7 +13,7 @@ constexpr uint32_t download_callback_id = 0xFFFFFFFFu;
 constexpr int max_retries = 5; // reconnects of a dropped live stream
 constexpr int retry_delay_ms[max_retries] = {0, 500, 1000, 2000, 4000};
 constexpr uint64_t healthy_connection_bytes = 32 * 1024; // resets the retry count
-constexpr size_t max_probe_bytes = 128 * 1024;           // fed without a frame: not MPEG audio
+constexpr size_t max_probe_bytes = 96 * 1024;            // fed without a frame: not MPEG audio
 constexpr size_t feed_chunk = 4096;
 constexpr int idle_poll_ms = 250;
 
@@ -383,6 +383,7 @@ bool Channel::start_transfer(const std::string& url, bool allow_playlist, long c
     m_allow_playlist = allow_playlist;
     m_connection_bytes = 0;
     m_transfer_over = false;
+    m_meta_broken = false;
     return m_http.start(url, connect_timeout_ms, *this);
 }
 
@@ -457,7 +458,7 @@ bool Channel::on_body(const char* data, size_t size) {
     }
     case Phase::Audio:
         m_icy.push(data, size, *this);
-        return true;
+        return !m_meta_broken;
     default:
         return false;
     }
@@ -470,6 +471,12 @@ void Channel::on_audio(const char* data, size_t size) {
 }
 
 void Channel::on_meta(std::string_view text) {
+    if (!plausible_meta(text)) {
+        // Audio read as metadata or the reverse: the rest of this connection
+        // cannot be trusted. A reconnect finds the block boundaries again.
+        m_meta_broken = true;
+        return;
+    }
     m_got_meta = true;
     {
         std::lock_guard lock(m_mutex);

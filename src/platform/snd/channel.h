@@ -122,6 +122,7 @@ private:
     bool m_allow_playlist{false};
     bool m_live{true};
     bool m_got_meta{false};
+    bool m_meta_broken{false}; // the connection's metadata lost its place
     uint64_t m_connection_bytes{0};
     size_t m_probe_bytes{0};
     std::string m_stream_url;

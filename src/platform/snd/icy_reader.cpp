@@ -22,6 +22,21 @@ size_t parse_metaint(std::string_view value) {
     return n <= max_metaint ? n : 0;
 }
 
+bool plausible_meta(std::string_view text) {
+    size_t eq = text.find("='");
+    if (eq == 0 || eq == std::string_view::npos)
+        return false;
+    for (size_t i = 0; i < eq; ++i) {
+        char c = text[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter)
+            return false;
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text.ends_with(';');
+}
+
 void IcyReader::reset(size_t metaint) {
     m_metaint = metaint;
     m_state = State::Audio;

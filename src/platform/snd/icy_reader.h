@@ -17,6 +17,11 @@ constexpr size_t max_metaint = 1 << 20;
 // plain decimal number in 1..max_metaint.
 size_t parse_metaint(std::string_view value);
 
+// True when `text` looks like ICY metadata: "Key='...';" pairs, as in
+// "StreamTitle='Artist - Title';". Anything else means the reader has lost
+// its place (a block longer or shorter than its length byte said).
+bool plausible_meta(std::string_view text);
+
 class IcyReader {
 public:
     class Sink {

@@ -102,4 +102,26 @@ TEST(IcyReader, ParsesMetaintHeaderValues) {
     }
 }
 
+TEST(IcyReader, KnowsMetadataFromAudioReadAsMetadata) {
+    struct Case {
+        std::string text;
+        bool plausible;
+    } cases[] = {
+        {"StreamTitle='Artist - Title';", true},
+        {"StreamTitle='Кино';StreamUrl='';", true},
+        {"StreamTitle='';", true},
+        {"StreamTitle='It''s';  ", true},
+        {"StreamTitle='cut off", false},
+        {"='x';", false},
+        {"Stream Title='x';", false},
+        {"\xFF\xFB\x90StreamTitle='x';", false},
+        {"LAME3.100UUUU", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(snd::plausible_meta(c.text), c.plausible);
+    }
+}
+
 } // namespace

@@ -1,0 +1,508 @@
+"""Shared helpers of the end-to-end tests: the built player under a private
+X display and PulseAudio server (scripts/with-test-world), driven with xdotool,
+heard through the null sink's monitor and seen through screenshots.
+
+Every process a test starts is registered with its Session and stopped by pid
+when the test ends, whatever happened. Every wait polls a condition with a
+generous bound: these tests must hold on a loaded two-core machine.
+"""
+
+import array
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MAIN_TITLE = "Радио VL"
+RATE = 44100
+
+# Client-area places of the controls (the window's control table).
+START = (10, 35, 90, 20)
+STOP = (10, 60, 90, 20)
+HELP = (10, 85, 90, 20)
+SEARCH = (10, 110, 90, 20)
+COMBO = (10, 140, 90, 21)
+TITLE_BOX = (10, 165, 280, 20)
+VOLUME_BAR = (15, 10, 290, 20)
+SPECTRUM = (110, 40, 225, 120)
+CLIENT_SIZE = (344, 196)
+
+BAR_COLOUR = (0x2D, 0x2D, 0x2D)
+PEAK_COLOUR = (0xFD, 0x00, 0x00)
+
+
+class TestFailure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def wait_for(predicate, timeout, what, interval=0.1):
+    """Polls predicate until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TestFailure("timed out after %gs waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def log(message):
+    print("[%7.2f] %s" % (time.monotonic() - _T0, message), flush=True)
+
+
+_T0 = time.monotonic()
+
+
+class Session:
+    """One test's scratch folder and the processes it started."""
+
+    def __init__(self, name):
+        self.build = os.environ.get("RADIO_VL_BUILD") or os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
+        self.build = os.path.abspath(self.build)
+        self.source = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+        self.dir = tempfile.mkdtemp(prefix="radio-vl-e2e-%s." % name)
+        self.procs = []
+        self.cleanups = []
+        for need in ("DISPLAY", "PULSE_SERVER", "RADIO_VL_SINK"):
+            check(os.environ.get(need), "%s is not set: run under scripts/with-test-world" % need)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def tool(self, name):
+        return os.path.join(self.build, name)
+
+    def start(self, argv, env=None, stdout=None, stderr=None, name=None):
+        name = name or os.path.basename(argv[0])
+        out = open(stdout or self.path(name + ".out"), "wb")
+        err = open(stderr or self.path(name + ".err"), "wb")
+        p = subprocess.Popen(argv, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+        out.close()
+        err.close()
+        p.label = name
+        self.procs.append(p)
+        return p
+
+    def stop(self, p, timeout=10):
+        if p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(timeout)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait(10)
+
+    def close(self, failed):
+        for p in reversed(self.procs):
+            self.stop(p)
+        for fn in reversed(self.cleanups):
+            try:
+                fn()
+            except Exception as e:  # a cleanup failure must not hide the test's result
+                print("cleanup: %s" % e, file=sys.stderr)
+        if failed:
+            # The tools' and the player's own output helps find the cause.
+            for f in sorted(os.listdir(self.dir)):
+                full = self.path(f)
+                if f.endswith((".out", ".err", ".log")) and os.path.isfile(full):
+                    with open(full, "rb") as fh:
+                        tail = fh.read()[-3000:].decode("utf-8", "replace")
+                    if tail.strip():
+                        print("---- %s ----\n%s" % (f, tail), file=sys.stderr)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def run_test(name, body):
+    """Runs body(session) and exits with 0 on success, 1 on failure."""
+    s = Session(name)
+    failed = True
+    try:
+        body(s)
+        failed = False
+    except TestFailure as e:
+        print("FAIL: %s" % e, file=sys.stderr)
+    finally:
+        s.close(failed)
+    if not failed:
+        log("PASS")
+    sys.exit(1 if failed else 0)
+
+
+# ---------------------------------------------------------------- stations
+
+
+def make_tone(s, out, freq, seconds=10):
+    subprocess.run([os.path.join(s.source, "tools", "test-station", "make-audio.sh"), out,
+                    str(freq), str(seconds)], check=True)
+
+
+def station_host():
+    return os.environ.get("RADIO_VL_STATION_HOST", "radio.velmora.fm")
+
+
+def read_listening(path, count, timeout=30):
+    def ports():
+        try:
+            with open(path) as f:
+                found = [int(l.split()[1]) for l in f if l.startswith("listening ")]
+        except FileNotFoundError:
+            return None
+        return found if len(found) >= count else None
+    return wait_for(ports, timeout, "%d 'listening' lines in %s" % (count, path))
+
+
+def start_test_station(s, audio_files, extra=(), name="test-station", duration=300):
+    """The test station with one channel per audio file; returns (proc, ports)."""
+    argv = [s.tool("test-station"), "--duration", str(duration), "--log", s.path(name + ".log")]
+    for a in audio_files:
+        argv += ["--port", "0", "--audio", a]
+    argv += list(extra)
+    p = s.start(argv, name=name)
+    return p, read_listening(s.path(name + ".out"), len(audio_files))
+
+
+def start_proxy(s, routes, duration=300):
+    """The forward proxy routing each channel index (0..3) to a loopback URL;
+    returns the http_proxy value."""
+    argv = [s.tool("forward-proxy"), "--port", "0", "--duration", str(duration)]
+    for index, target in routes.items():
+        argv += ["--route", "http://%s:%d/128=%s" % (station_host(), 8051 + index, target)]
+    s.start(argv, name="forward-proxy")
+    port = read_listening(s.path("forward-proxy.out"), 1)[0]
+    return "http://127.0.0.1:%d" % port
+
+
+def dead_port():
+    """A loopback port nobody listens on (bound, then released)."""
+    import socket
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+# ---------------------------------------------------------------- X display
+
+
+WINDOW_LINE = re.compile(
+    r'^\s*(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \(.*?\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)'
+    r'\s+\+(-?\d+)\+(-?\d+)')
+
+
+def x_windows():
+    """Every window of the display: dicts with id, name, w, h, x, y (absolute)."""
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, check=True).stdout
+    found = []
+    for line in out.decode("utf-8", "replace").splitlines():
+        m = WINDOW_LINE.match(line)
+        if m:
+            found.append(dict(id=int(m.group(1), 16), name=m.group(2), w=int(m.group(3)),
+                              h=int(m.group(4)), x=int(m.group(7)), y=int(m.group(8)),
+                              top=line.startswith("     0x")))
+    return found
+
+
+def window_info(wid):
+    """Absolute client origin, size and map state of one window, or None."""
+    r = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True)
+    if r.returncode != 0:
+        return None
+    text = r.stdout.decode("utf-8", "replace")
+
+    def field(name):
+        return re.search(r"%s:\s+(\S+)" % re.escape(name), text).group(1)
+    return dict(x=int(field("Absolute upper-left X")), y=int(field("Absolute upper-left Y")),
+                w=int(field("Width")), h=int(field("Height")),
+                viewable=field("Map State") == "IsViewable")
+
+
+def viewable_named(name):
+    """Ids of the viewable windows whose name is exactly `name`."""
+    ids = []
+    for w in x_windows():
+        if w["name"] == name:
+            info = window_info(w["id"])
+            if info and info["viewable"]:
+                ids.append(w["id"])
+    return ids
+
+
+def wait_window(name, timeout=60):
+    ids = wait_for(lambda: viewable_named(name), timeout, "a viewable window named %r" % name)
+    return ids[0]
+
+
+def xdo(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+
+
+def activate(wid):
+    # Openbox gives focus on activation; --sync waits until it has.
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], timeout=20)
+
+
+class Window:
+    """The player's main window: clicks and keys at client coordinates."""
+
+    def __init__(self, wid):
+        self.id = wid
+        info = window_info(wid)
+        check(info is not None, "window %#x vanished" % wid)
+        self.x, self.y, self.w, self.h = info["x"], info["y"], info["w"], info["h"]
+
+    def click(self, cx, cy, button=1):
+        xdo("mousemove", "--sync", self.x + cx, self.y + cy)
+        xdo("click", button)
+
+    def click_control(self, place, dx=None, dy=None):
+        x, y, w, h = place
+        self.click(x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+
+    def key(self, *keys):
+        activate(self.id)
+        xdo("key", "--clearmodifiers", *keys)
+
+    def shot(self, place=None):
+        x, y, w, h = place or (0, 0, self.w, self.h)
+        return screenshot(self.x + x, self.y + y, w, h)
+
+    def pick_channel(self, index):
+        """Opens the channel combo box's list and clicks item `index`."""
+        before = {w["id"] for w in x_windows()}
+        x, y, w, h = COMBO
+        self.click(x + w - 8, y + h // 2)
+
+        def menu():
+            for win in x_windows():
+                if win["top"] and win["id"] not in before and win["w"] > 20 and win["h"] > 40:
+                    info = window_info(win["id"])
+                    if info and info["viewable"]:
+                        return info
+            return None
+        m = wait_for(menu, 20, "the channel list to drop down")
+        item_y = m["y"] + 3 + (m["h"] - 6) * (2 * index + 1) // 8
+        xdo("mousemove", "--sync", m["x"] + m["w"] // 2, item_y)
+        xdo("click", 1)
+
+    def title_text(self):
+        """The title box's text, as select-all and copy give it."""
+        self.click_control(TITLE_BOX)
+        xdo("key", "--clearmodifiers", "ctrl+c")
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                           timeout=10)
+        return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
+
+
+class Image:
+    def __init__(self, w, h, data):
+        self.w, self.h, self.data = w, h, data
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.w + x)
+        return tuple(self.data[i:i + 3])
+
+    def count(self, colour, x0=0, y0=0, x1=None, y1=None):
+        x1 = self.w if x1 is None else x1
+        y1 = self.h if y1 is None else y1
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if self.pixel(x, y) == colour)
+
+    def column_top(self, x, colour):
+        """Highest row of column x that has `colour`, or None."""
+        for y in range(self.h):
+            if self.pixel(x, y) == colour:
+                return y
+        return None
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.w, self.h) + self.data)
+
+
+def screenshot(x, y, w, h):
+    ppm = subprocess.run(["import", "-silent", "-window", "root", "-crop",
+                          "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "ppm:-"],
+                         capture_output=True, check=True, timeout=30).stdout
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
+    check(m is not None, "screenshot is not a PPM")
+    width, height = int(m.group(1)), int(m.group(2))
+    return Image(width, height, ppm[m.end():m.end() + 3 * width * height])
+
+
+# ---------------------------------------------------------------- sound
+
+
+class Recorder:
+    """Records the null sink's monitor for the whole test. Samples are read
+    back as a mono mix (left + right) / 2 scaled to [-1, 1]."""
+
+    def __init__(self, s):
+        sink = os.environ["RADIO_VL_SINK"]
+        self.raw = array.array("h")
+        self.lock = threading.Lock()
+        err = open(s.path("parec.err"), "wb")
+        self.p = subprocess.Popen(["parec", "-d", sink + ".monitor", "--raw", "--format=s16le",
+                                   "--rate=%d" % RATE, "--channels=2", "--latency-msec=20"],
+                                  stdout=subprocess.PIPE, stderr=err, stdin=subprocess.DEVNULL)
+        err.close()
+        self.p.label = "parec"
+        s.procs.append(self.p)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        wait_for(lambda: self.mark() > RATE // 10, 30, "parec to deliver audio")
+
+    def _read(self):
+        rest = b""
+        while True:
+            chunk = self.p.stdout.read1(65536)
+            if not chunk:
+                return
+            chunk = rest + chunk
+            usable = len(chunk) - len(chunk) % 4
+            rest = chunk[usable:]
+            with self.lock:
+                self.raw.frombytes(chunk[:usable])
+
+    def mark(self):
+        """The number of frames recorded so far."""
+        with self.lock:
+            return len(self.raw) // 2
+
+    def between(self, start, end):
+        with self.lock:
+            part = self.raw[2 * start:2 * end]
+        return [(part[i] + part[i + 1]) / 65536.0 for i in range(0, len(part) - 1, 2)]
+
+    def last(self, seconds):
+        n = int(seconds * RATE)
+        end = self.mark()
+        return self.between(end - n, end) if end >= n else None
+
+    def wait_sound(self, timeout=30, seconds=0.3, level=0.05):
+        """Waits until the last `seconds` are loud all through; returns them."""
+        return wait_for(lambda: loud(self.last(seconds), level), timeout, "sound at the sink")
+
+    def wait_silence(self, timeout=30, seconds=0.5):
+        def quiet():
+            tail = self.last(seconds)
+            return tail is not None and max(abs(v) for v in tail) < 1e-3
+        wait_for(quiet, timeout, "silence at the sink")
+
+    def wait_tone(self, freq, candidates, timeout=30, seconds=0.3):
+        """Waits until `freq` is the strongest of the candidate tones."""
+        def strongest():
+            tail = loud(self.last(seconds), 0.02)
+            return tail and dominant(tail, candidates) == freq
+        wait_for(strongest, timeout, "the %g Hz tone at the sink" % freq)
+
+
+def loud(samples, level):
+    """The samples when each quarter of them is louder than `level`, else None."""
+    if not samples:
+        return None
+    q = len(samples) // 4
+    return samples if all(rms(samples[i * q:(i + 1) * q]) > level for i in range(4)) else None
+
+
+def rms(samples):
+    return math.sqrt(sum(v * v for v in samples) / len(samples)) if samples else 0.0
+
+
+def goertzel(samples, freq):
+    """Power of one frequency in the samples."""
+    k = 2.0 * math.cos(2.0 * math.pi * freq / RATE)
+    s1 = s2 = 0.0
+    for v in samples:
+        s1, s2 = v + k * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - k * s1 * s2
+
+
+def dominant(samples, candidates):
+    return max(candidates, key=lambda f: goertzel(samples, f))
+
+
+# ---------------------------------------------------------------- the player
+
+
+class Player:
+    def __init__(self, s, http_proxy=None, args=(), env_changes=None):
+        self.s = s
+        self.data_home = s.path("data")
+        self.log_path = os.path.join(self.data_home, "radio-vl", "list.txt")
+        self.opened_path = s.path("xdg-open.calls")
+        bin_dir = s.path("bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        fake = os.path.join(bin_dir, "xdg-open")
+        # The browser stand-in: records each address it is given, one a line.
+        with open(fake, "w") as f:
+            f.write('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> "%s"\n' % self.opened_path)
+        os.chmod(fake, 0o755)
+        env = dict(os.environ)
+        env["XDG_DATA_HOME"] = self.data_home
+        env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
+        for k in ("http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"):
+            env.pop(k, None)
+        if http_proxy:
+            env["http_proxy"] = http_proxy
+        for k, v in (env_changes or {}).items():
+            if v is None:
+                env.pop(k, None)
+            else:
+                env[k] = v
+        self.env = env
+        self.args = list(args)
+        self.p = None
+
+    def start(self):
+        self.p = self.s.start([self.s.tool("radio-vl")] + self.args, env=self.env,
+                              name="radio-vl")
+        return self.p
+
+    def main_window(self, timeout=60):
+        wid = wait_for(lambda: self.check_running() and viewable_named(MAIN_TITLE), timeout,
+                       "the main window")[0]
+        return Window(wid)
+
+    def check_running(self):
+        check(self.p.poll() is None, "radio-vl ended early with code %s" % self.p.returncode)
+        return True
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("radio-vl did not end within %ds" % timeout)
+
+    def log_lines(self):
+        """The title log split at CR LF; None when there is no file."""
+        try:
+            with open(self.log_path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            return None
+        check(data == b"" or data.endswith(b"\r\n"), "the log does not end with CR LF: %r"
+              % data[-40:])
+        return [l.decode("utf-8") for l in data.split(b"\r\n")[:-1]]
+
+    def opened(self):
+        try:
+            with open(self.opened_path, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def close(self, win, timeout=30):
+        """Alt+F4 on the main window; returns the exit code."""
+        win.key("alt+F4")
+        return self.wait_exit(timeout)

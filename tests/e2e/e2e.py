@@ -389,6 +389,15 @@ class Recorder:
         end = self.mark()
         return self.between(end - n, end) if end >= n else None
 
+    def level(self, seconds=1.0):
+        """The level of a steady tone over the last `seconds`: the RMS of its
+        loudest 50 ms piece, since a playback dropout can only lower a piece."""
+        tail = self.last(seconds)
+        if not tail:
+            return 0.0
+        n = RATE // 20
+        return max(rms(tail[i:i + n]) for i in range(0, len(tail) - n + 1, n))
+
     def wait_sound(self, timeout=30, seconds=0.3, level=0.05):
         """Waits until the last `seconds` are loud all through; returns them."""
         return wait_for(lambda: loud(self.last(seconds), level), timeout, "sound at the sink")

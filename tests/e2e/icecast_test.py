@@ -10,7 +10,7 @@ import subprocess
 import urllib.parse
 
 from e2e import (COMBO, SEARCH, SPECTRUM, START, STOP, VOLUME_BAR, BAR_COLOUR, PEAK_COLOUR,
-                 Player, Recorder, check, log, rms, run_test, wait_for, xdo)
+                 Player, Recorder, check, log, run_test, wait_for, xdo)
 
 TONES = [1000, 1500, 2000, 3000]  # the world's tones of /ch1../ch4
 SEARCH_PREFIX = "https://yandex.ru/search/?text="
@@ -85,13 +85,14 @@ def body(s):
 
     # Volume: one click in the trough left of the thumb (a page, 100 -> 90),
     # then four Page Up keys: 50.
-    full = rms(rec.wait_sound(seconds=0.5))
+    rec.wait_sound(seconds=1.0)
+    full = rec.level()
     check(full > 0.1, "the level at volume 100 is only %.3f" % full)
     win.click(VOLUME_BAR[0] + 25, VOLUME_BAR[1] + VOLUME_BAR[3] // 2)
     xdo("key", "Prior", "Prior", "Prior", "Prior")
 
     def halved():
-        ratio = rms(rec.last(0.3)) / full
+        ratio = rec.level(0.5) / full
         return 0.42 < ratio < 0.58
     wait_for(halved, 15, "the level to halve at volume 50")
     log("volume 50 halves the level")

@@ -334,7 +334,7 @@ TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
     // A frame or two is lost where the connections meet; the tone goes on
     // with no gap worth the name.
     std::vector<int16_t> heard = rec.left(rec.frames(), rate);
-    EXPECT_NEAR(frequency_of(heard), 1000.0, 80.0);
+    EXPECT_NEAR(frequency_of(heard), 1000.0, 10.0);
     int quiet_blocks = 0;
     for (size_t b = 0; b + rate / 100 <= heard.size(); b += rate / 100)
         quiet_blocks += peak_of(slice(heard, b, rate / 100)) < 3000;

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -317,13 +318,23 @@ std::vector<int16_t> Recorder::left(size_t from, size_t count) {
 }
 
 double frequency_of(const std::vector<int16_t>& s) {
-    if (s.size() < 2)
+    // The median period between upward zero crossings: a short gap or a
+    // phase jump (an underrun, a lost frame) moves a few periods only.
+    std::vector<double> periods;
+    double last = -1;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+            if (last >= 0)
+                periods.push_back(at - last);
+            last = at;
+        }
+    }
+    if (periods.empty())
         return 0;
-    int crossings = 0;
-    for (size_t i = 1; i < s.size(); ++i)
-        if (s[i - 1] < 0 && s[i] >= 0)
-            ++crossings;
-    return crossings * double(rate) / double(s.size());
+    std::nth_element(periods.begin(), periods.begin() + ptrdiff_t(periods.size() / 2),
+                     periods.end());
+    return double(rate) / periods[periods.size() / 2];
 }
 
 int peak_of(const std::vector<int16_t>& s) {

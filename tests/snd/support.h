@@ -104,7 +104,8 @@ private:
 
 constexpr size_t rate = 44100;
 
-// Zero crossings upward per second of `s`.
+// The frequency of a tone in `s` from the median period between upward
+// zero crossings; 0 when there is none.
 double frequency_of(const std::vector<int16_t>& s);
 int peak_of(const std::vector<int16_t>& s);
 // Index of the first sample whose magnitude exceeds `threshold`, or npos.

@@ -649,6 +649,8 @@ void Channel::feed_output() {
     PulseLock lock(m_pulse);
     if (!m_playing)
         return;
+    if (m_sink.take_underflow() && !m_starved)
+        m_sink.grow_buffer();
     size_t want = m_sink.writable();
     while (want > 0 && m_playing) {
         if (m_pcm_pos >= m_pcm.size()) {

@@ -4,12 +4,14 @@
 // earlier "Радио VL" stream does not replace the library's full volume.
 #include "platform/snd/pulse_sink.h"
 
+#include <algorithm>
 #include <pulse/pulseaudio.h>
 
 namespace snd {
 namespace {
 
 constexpr uint64_t target_latency_us = 50'000;
+constexpr uint64_t max_latency_us = 250'000;
 constexpr uint64_t prebuffer_us = 20'000;
 constexpr uint64_t request_us = 20'000;
 
@@ -19,6 +21,16 @@ void context_state_callback(pa_context*, void* loop) {
 
 void stream_state_callback(pa_stream*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+pa_buffer_attr buffer_attr(uint64_t target_us, const pa_sample_spec& spec) {
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(target_us, &spec));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(prebuffer_us, &spec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(std::min(request_us, target_us / 2), &spec));
+    attr.fragsize = uint32_t(-1);
+    return attr;
 }
 
 pa_cvolume volume_of(float volume, int channels) {
@@ -88,7 +100,7 @@ PulseLock::~PulseLock() {
 }
 
 PulseSink::PulseSink(PulseContext& pulse, RequestCallback* on_request, void* user)
-    : m_pulse(pulse), m_on_request(on_request), m_user(user) {}
+    : m_pulse(pulse), m_on_request(on_request), m_user(user), m_target_us(target_latency_us) {}
 
 PulseSink::~PulseSink() {
     if (m_stream) {
@@ -112,12 +124,7 @@ bool PulseSink::open(AudioFormat format, float volume, bool corked) {
     if (!s)
         return false;
     pa_stream_set_state_callback(s, stream_state_callback, m_pulse.loop());
-    pa_buffer_attr attr;
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(target_latency_us, &spec));
-    attr.prebuf = uint32_t(pa_usec_to_bytes(prebuffer_us, &spec));
-    attr.minreq = uint32_t(pa_usec_to_bytes(request_us, &spec));
-    attr.fragsize = uint32_t(-1);
+    pa_buffer_attr attr = buffer_attr(m_target_us, spec);
     auto flags =
         pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                           PA_STREAM_AUTO_TIMING_UPDATE | (corked ? PA_STREAM_START_CORKED : 0));
@@ -137,6 +144,9 @@ bool PulseSink::open(AudioFormat format, float volume, bool corked) {
         }
         pa_threaded_mainloop_wait(m_pulse.loop());
     }
+    pa_stream_set_underflow_callback(
+        s, [](pa_stream*, void* self) { static_cast<PulseSink*>(self)->m_underflow = true; }, this);
+    m_underflow = false;
     pa_stream_set_write_callback(
         s,
         [](pa_stream*, size_t, void* self) {
@@ -153,6 +163,7 @@ void PulseSink::close() {
     if (!m_stream)
         return;
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
@@ -195,6 +206,21 @@ void PulseSink::set_volume(float volume) {
     // the change is heard within one render block.
     if (pa_operation* op = pa_context_set_sink_input_volume(
             m_pulse.context(), pa_stream_get_index(m_stream), &cv, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+bool PulseSink::take_underflow() {
+    bool underflow = m_underflow;
+    m_underflow = false;
+    return underflow;
+}
+
+void PulseSink::grow_buffer() {
+    if (!m_stream || m_target_us >= max_latency_us)
+        return;
+    m_target_us = std::min(m_target_us * 2, max_latency_us);
+    pa_buffer_attr attr = buffer_attr(m_target_us, *pa_stream_get_sample_spec(m_stream));
+    if (pa_operation* op = pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr))
         pa_operation_unref(op);
 }
 

@@ -71,6 +71,11 @@ public:
     void set_volume(float volume);
     // Time from what was written last to what is heard now, in microseconds.
     uint64_t latency_us() const;
+    // True once after the server ran out of audio.
+    bool take_underflow();
+    // Doubles the buffer (up to a quarter second) after an underflow that
+    // was ours, not the network's: a loaded machine cannot keep 50 ms fed.
+    void grow_buffer();
 
 private:
     PulseContext& m_pulse;
@@ -78,6 +83,8 @@ private:
     void* m_user;
     pa_stream* m_stream{nullptr};
     AudioFormat m_format;
+    uint64_t m_target_us;
+    bool m_underflow{false};
 };
 
 } // namespace snd

@@ -312,6 +312,31 @@ TEST_F(SndStream, OddServersStillPlay) {
     }
 }
 
+TEST_F(SndStream, ARateAndChannelChangeMidStreamKeepsPlaying) {
+    // 1 kHz at 44.1 kHz stereo, then 500 Hz at 22.05 kHz mono, in one body.
+    std::string both;
+    for (const std::string& path :
+         {tone_mp3(1000, 2, 44100, 2, 0.5), tone_mp3(500, 3, 22050, 1, 0.5)}) {
+        std::ifstream in(path, std::ios::binary);
+        both.append(std::istreambuf_iterator<char>(in), {});
+    }
+    CannedServer server("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                        std::to_string(both.size()) + "\r\n\r\n" + both);
+    Recorder rec;
+    uint32_t h = open(server.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    size_t mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    std::vector<int16_t> heard = rec.left(mark, 6 * rate);
+    size_t first = first_loud(heard);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NEAR(frequency_of(slice(heard, first + rate / 2, rate)), 1000.0, 10.0);
+    EXPECT_NEAR(frequency_of(slice(heard, first + 3 * rate, rate)), 500.0, 5.0);
+    // A file, not a live stream: it ends, and is not fetched again.
+    EXPECT_TRUE(becomes(h, SND_ACTIVE_STOPPED));
+    EXPECT_EQ(server.requests(), 1);
+}
+
 TEST_F(SndStream, AStallShowsAndPassesByItself) {
     Station station({"--audio", tone_mp3(1000, 5), "--burst", "16000", "--fault", "stall=4"});
     uint32_t h = open(station.url());

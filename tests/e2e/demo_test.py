@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""scripts/demo: the player comes up routed to the local test station, plays
+a channel and logs its titles in the demo's own data folder; when the player
+is closed the script ends with its code and the station and proxy are gone."""
+
+import os
+import re
+import socket
+import subprocess
+
+from e2e import (START, MAIN_TITLE, Recorder, TestFailure, Window, check, log, run_test,
+                 viewable_named, wait_for, xdo)
+
+
+def accepts(port):
+    with socket.socket() as sock:
+        sock.settimeout(2)
+        return sock.connect_ex(("127.0.0.1", port)) == 0
+
+
+def body(s):
+    rec = Recorder(s)
+    data = s.path("demo-data")
+    env = dict(os.environ, RADIO_VL_BUILD=s.build, RADIO_VL_DEMO_DATA=data,
+               STATION_WORLD_TITLE_INTERVAL_MS="1000")
+    demo = s.start([os.path.join(s.source, "scripts", "demo")], env=env, name="demo")
+
+    def window():
+        check(demo.poll() is None, "scripts/demo ended early with code %s" % demo.returncode)
+        return viewable_named(MAIN_TITLE)
+    win = Window(wait_for(window, 120, "the demo's main window")[0])
+    with open(s.path("demo.out"), encoding="utf-8") as f:
+        out = f.read()
+    m = re.search(r"ports ([0-9 ]+)\), proxy http://127\.0\.0\.1:(\d+)", out)
+    check(m is not None, "the demo did not say where its station runs: %r" % out)
+    ports = [int(p) for p in m.group(1).split()] + [int(m.group(2))]
+    check(len(ports) == 5 and all(accepts(p) for p in ports), "station or proxy not listening")
+
+    win.click_control(START)
+    rec.wait_sound()
+    log_path = os.path.join(data, "radio-vl", "list.txt")
+    wait_for(lambda: os.path.exists(log_path) and open(log_path, "rb").read().count(b"\r\n") >= 2,
+             30, "two titles in the demo's log")
+    log("demo plays and logs")
+
+    win.key("alt+F4")
+    try:
+        code = demo.wait(30)
+    except subprocess.TimeoutExpired:
+        raise TestFailure("scripts/demo did not end after the player closed")
+    check(code == 0, "scripts/demo ended with code %s" % code)
+    wait_for(lambda: not any(accepts(p) for p in ports), 20, "the station and proxy to stop")
+    log("closed: station and proxy stopped")
+
+
+if __name__ == "__main__":
+    run_test("demo", body)

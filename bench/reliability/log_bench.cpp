@@ -44,12 +44,10 @@ private:
     std::string m_path;
 };
 
-THIStrList fullLog() {
-    THIStrList log;
+void fill(THIStrList& log) {
     log.lines.reserve(kLines + 1000000);
     for (int i = 0; i < kLines; ++i)
         log.lines.push_back(title(i));
-    return log;
 }
 
 void save(THIStrList& log) {
@@ -59,7 +57,8 @@ void save(THIStrList& log) {
 
 void BM_LoadLog(benchmark::State& state) {
     LogFolder folder;
-    THIStrList log = fullLog();
+    THIStrList log;
+    fill(log);
     save(log);
     for (auto _ : state) {
         THIStrList loaded;
@@ -74,7 +73,8 @@ void BM_LoadLog(benchmark::State& state) {
 
 void BM_SaveLog(benchmark::State& state) {
     LogFolder folder;
-    THIStrList log = fullLog();
+    THIStrList log;
+    fill(log);
     for (auto _ : state)
         save(log);
     state.SetBytesProcessed(state.iterations() * int64_t(joinLines(log.lines).size()));
@@ -83,7 +83,8 @@ void BM_SaveLog(benchmark::State& state) {
 // One title run's share of the log: `add`, whose change saves the file.
 void BM_AddTitleAndSave(benchmark::State& state) {
     LogFolder folder;
-    THIStrList log = fullLog();
+    THIStrList log;
+    fill(log);
     int i = kLines;
     for (auto _ : state) {
         log.lines.push_back(title(i++));

@@ -17,37 +17,71 @@
 #include <FL/Fl_Menu_Item.H>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
+
+// The field of Fl_Input_Choice is a plain private Fl_Input that takes Up
+// and Down itself, so the field's keys are looked at before FLTK hands
+// them to it: Up and Down pick the item above or below, Alt+Down and F4
+// open the list.
+std::unordered_map<Fl_Widget*, THIComboBox*>& fields() {
+    static auto* map = new std::unordered_map<Fl_Widget*, THIComboBox*>;
+    return *map;
+}
+
+Fl_Event_Dispatch g_nextDispatch = nullptr;
+
+bool fieldKey(THIComboBox* owner, Fl_Menu_Button* button) {
+    if (Fl::event_state() & (FL_CTRL | FL_META))
+        return false;
+    int key = Fl::event_key();
+    int count = static_cast<int>(owner->itemTexts().size());
+    if ((key == FL_Down && (Fl::event_state() & FL_ALT)) || key == FL_F + 4) {
+        if (count > 0)
+            button->popup();
+        return true;
+    }
+    if (key == FL_Up || key == FL_Down) {
+        int i = owner->currentIndex();
+        int next = key == FL_Down ? std::min(i + 1, count - 1) : std::max(i - 1, 0);
+        if (count > 0 && next != i)
+            owner->picked(next);
+        return true;
+    }
+    return false;
+}
+
+int dispatch(int event, Fl_Window* window) {
+    if (event == FL_KEYBOARD && Fl::focus()) {
+        auto it = fields().find(Fl::focus());
+        if (it != fields().end()) {
+            auto* combo = static_cast<Fl_Input_Choice*>(it->second->widget());
+            if (combo && fieldKey(it->second, combo->menubutton()))
+                return 1;
+        }
+    }
+    return g_nextDispatch ? g_nextDispatch(event, window) : Fl::handle_(event, window);
+}
 
 class ComboWidget : public Fl_Input_Choice {
 public:
     ComboWidget(THIComboBox* owner, int x, int y, int w, int h)
-        : Fl_Input_Choice(x, y, w, h), m_owner(owner) {}
+        : Fl_Input_Choice(x, y, w, h), m_owner(owner) {
+        static bool hooked = false;
+        if (!hooked) {
+            g_nextDispatch = Fl::event_dispatch();
+            Fl::event_dispatch(dispatch);
+            hooked = true;
+        }
+        fields()[input()] = owner;
+    }
+    ~ComboWidget() override { fields().erase(input()); }
 
     int handle(int event) override {
-        if (event == FL_KEYBOARD) {
-            int key = Fl::event_key();
-            int count = static_cast<int>(m_owner->itemTexts().size());
-            bool alt = Fl::event_state() & FL_ALT;
-            if ((key == FL_Down && alt) || key == FL_F + 4) {
-                if (count > 0)
-                    menubutton()->popup();
-                return 1;
-            }
-            if ((key == FL_Up || key == FL_Down) && !(Fl::event_state() & (FL_CTRL | FL_META))) {
-                if (count == 0)
-                    return 1;
-                int i = m_owner->currentIndex();
-                int next = key == FL_Down ? (i < 0 ? 0 : std::min(i + 1, count - 1))
-                                          : (i < 0 ? 0 : std::max(i - 1, 0));
-                if (next != i)
-                    m_owner->picked(next);
-                return 1;
-            }
-            // No focus moves between the field and the button inside.
+        // No focus moves between the field and the button inside.
+        if (event == FL_KEYBOARD)
             return 0;
-        }
         return Fl_Input_Choice::handle(event);
     }
 

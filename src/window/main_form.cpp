@@ -30,6 +30,8 @@ public:
                 return m_form->moveFocus(Fl::event_state() & FL_SHIFT) ? 1 : 0;
             return 0;
         }
+        if (event == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter))
+            return 1; // there is no default button: Enter does nothing
         return Fl_Double_Window::handle(event);
     }
 

@@ -1,7 +1,9 @@
-// The paint box over a plain FLTK widget. A repaint that refresh asked for
-// skips the copy to the screen when the bitmap is exactly what the last
-// copy showed (an idle spectrum is most of the time); a repaint FLTK asks
-// for itself (window shown or uncovered) always copies.
+// The paint box over a plain FLTK widget. refresh only notes that a repaint
+// is due; the loop serves it before it next redraws the window: the bitmap
+// is painted (onDraw) and only the part of it that differs from what the
+// screen shows is copied, so a frame that changes no pixel costs no drawing
+// at all and a frame that changes a few bars copies those bars. A repaint
+// FLTK asks for itself (window shown, resized) paints and copies the whole.
 #include "window/paint_box.h"
 
 #include "graph/dispatcher.h"
@@ -12,11 +14,13 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr uchar RefreshDamage = FL_DAMAGE_USER1;
+// Damage meaning "copy what changed"; any other bit is a repaint of FLTK's own.
+constexpr uchar CopyDamage = FL_DAMAGE_USER1;
 
 class PaintBoxWidget : public Fl_Widget {
 public:
@@ -25,7 +29,12 @@ public:
         box(FL_NO_BOX);
     }
 
-    void draw() override { m_owner->paint(x(), y(), (damage() & ~RefreshDamage) != 0); }
+    void draw() override {
+        if (damage() & ~CopyDamage)
+            m_owner->paint(x(), y(), true);
+        else
+            m_owner->copyChanges(x(), y());
+    }
 
     void resize(int x, int y, int w, int h) override {
         bool sized = w != this->w() || h != this->h();
@@ -56,6 +65,10 @@ private:
 
 } // namespace
 
+THIPaintBox::~THIPaintBox() {
+    Fl::remove_check(serveRefresh, this);
+}
+
 void THIPaintBox::setup(THIMainForm& form) {
     form.window()->begin();
     auto* w = new PaintBoxWidget(this, left, top, width, height);
@@ -63,6 +76,7 @@ void THIPaintBox::setup(THIMainForm& form) {
     attach(w, &form);
     applyCommonSettings();
     resized(w->w(), w->h());
+    Fl::add_check(serveRefresh, this);
 }
 
 void THIPaintBox::resized(int width, int height) {
@@ -73,24 +87,99 @@ void THIPaintBox::resized(int width, int height) {
 
 void THIPaintBox::refresh(TData&, uint16_t) {
     if (m_widget)
-        m_widget->damage(RefreshDamage);
+        m_refreshDue = true;
 }
 
 void THIPaintBox::image(TData& value, uint16_t) {
     value = TData::Object(&m_bitmap);
 }
 
-void THIPaintBox::paint(int x, int y, bool wholeArea) {
+void THIPaintBox::serveRefresh(void* self) {
+    auto* box = static_cast<THIPaintBox*>(self);
+    if (!box->m_refreshDue)
+        return;
+    box->m_refreshDue = false;
+    Fl_Widget* w = box->m_widget;
+    // A hidden or minimised window is not repainted; a repaint of FLTK's own
+    // already due paints the frame itself.
+    if (!w || !w->visible_r() || (w->damage() & ~CopyDamage))
+        return;
+    box->drawFrame();
+    int x0, y0, x1, y1;
+    if (box->changedArea(x0, y0, x1, y1))
+        w->damage(CopyDamage, w->x() + x0, w->y() + y0, x1 - x0, y1 - y0);
+}
+
+void THIPaintBox::drawFrame() {
     if (clearOnPaint)
         m_bitmap.fill(clearColor);
     fireNull(onDraw);
+}
+
+bool THIPaintBox::changedArea(int& x0, int& y0, int& x1, int& y1) {
+    const int w = m_bitmap.width(), h = m_bitmap.height();
+    const size_t stride = static_cast<size_t>(w) * 3;
+    if (m_bitmap.empty() || m_onScreen.size() != stride * h) {
+        x0 = y0 = 0;
+        x1 = w;
+        y1 = h;
+        return !m_bitmap.empty();
+    }
+    if (m_bitmap.changeCount() == m_shownChanges)
+        return false;
+    const uint8_t* now = m_bitmap.rgb();
+    const uint8_t* shown = m_onScreen.data();
+    y0 = -1;
+    size_t left = stride, right = 0; // byte columns [left, right)
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* a = now + row * stride;
+        const uint8_t* b = shown + row * stride;
+        if (std::memcmp(a, b, stride) == 0)
+            continue;
+        if (y0 < 0)
+            y0 = row;
+        y1 = row + 1;
+        size_t l = 0;
+        while (l < left && a[l] == b[l])
+            ++l;
+        left = std::min(left, l);
+        size_t r = stride;
+        while (r > right && a[r - 1] == b[r - 1])
+            --r;
+        right = std::max(right, r);
+    }
+    if (y0 < 0) {
+        m_shownChanges = m_bitmap.changeCount();
+        return false;
+    }
+    x0 = static_cast<int>(left / 3);
+    x1 = static_cast<int>((right + 2) / 3);
+    return true;
+}
+
+void THIPaintBox::paint(int x, int y, bool) {
+    drawFrame();
     if (m_bitmap.empty())
         return;
-    size_t bytes = static_cast<size_t>(m_bitmap.width()) * m_bitmap.height() * 3;
-    if (!wholeArea && m_onScreen.size() == bytes &&
-        std::memcmp(m_onScreen.data(), m_bitmap.rgb(), bytes) == 0)
-        return;
-    fl_draw_image(m_bitmap.rgb(), x, y, m_bitmap.width(), m_bitmap.height(), 3, 0);
-    m_onScreen.assign(m_bitmap.rgb(), m_bitmap.rgb() + bytes);
+    copyArea(x, y, 0, 0, m_bitmap.width(), m_bitmap.height());
+}
+
+void THIPaintBox::copyChanges(int x, int y) {
+    int x0, y0, x1, y1;
+    if (changedArea(x0, y0, x1, y1))
+        copyArea(x, y, x0, y0, x1, y1);
+}
+
+void THIPaintBox::copyArea(int x, int y, int x0, int y0, int x1, int y1) {
+    const size_t stride = static_cast<size_t>(m_bitmap.width()) * 3;
+    const uint8_t* from = m_bitmap.rgb() + y0 * stride + static_cast<size_t>(x0) * 3;
+    fl_draw_image(from, x + x0, y + y0, x1 - x0, y1 - y0, 3, static_cast<int>(stride));
+    if (m_onScreen.size() != stride * m_bitmap.height())
+        m_onScreen.assign(m_bitmap.rgb(), m_bitmap.rgb() + stride * m_bitmap.height());
+    else
+        for (int row = y0; row < y1; ++row)
+            std::memcpy(&m_onScreen[row * stride + static_cast<size_t>(x0) * 3],
+                        from + (row - y0) * stride, static_cast<size_t>(x1 - x0) * 3);
+    m_shownChanges = m_bitmap.changeCount();
     ++m_copies;
 }

@@ -1,8 +1,9 @@
 // THIPaintBox: a drawing surface. It owns an off-screen bitmap the size of
 // the box; at every repaint it clears the bitmap when clearOnPaint is set,
 // fires onDraw (whose chain paints into the bitmap, reached through the
-// image getter) and copies the bitmap to the screen at (0, 0). refresh
-// asks for a repaint, which comes later through the message loop.
+// image getter) and copies the bitmap to the screen at (0, 0), leaving out
+// what the screen already shows. refresh asks for a repaint, which comes
+// later through the message loop.
 #pragma once
 
 #include "platform/ui/bitmap.h"
@@ -18,21 +19,34 @@ public:
     Link onDraw;  // event, Null: at every repaint, before the copy to the screen
     Link onClick; // event, Null
 
+    ~THIPaintBox() override;
     void setup(THIMainForm& form);
 
     void refresh(TData& value, uint16_t index);
     void image(TData& value, uint16_t index); // data getter: Object, a Bitmap*
 
     Bitmap& bitmap() { return m_bitmap; }
-    // Called by the widget when FLTK repaints it.
+    // Called by the widget when FLTK repaints it: a whole frame, painted
+    // and copied.
     void paint(int x, int y, bool wholeArea);
+    // Called by the widget to copy what changed since the last copy.
+    void copyChanges(int x, int y);
     // Called by the widget when its size changes.
     void resized(int width, int height);
     // How many times the bitmap was copied to the screen (for tests).
     uint64_t copies() const { return m_copies; }
 
 private:
+    static void serveRefresh(void* self);
+    void drawFrame();
+    // The box [x0, x1) x [y0, y1) holding every pixel that differs from
+    // the screen; false when none does.
+    bool changedArea(int& x0, int& y0, int& x1, int& y1);
+    void copyArea(int x, int y, int x0, int y0, int x1, int y1);
+
     Bitmap m_bitmap;
-    std::vector<uint8_t> m_onScreen; // what the last copy put on the screen
+    std::vector<uint8_t> m_onScreen; // what the copies put on the screen
+    uint64_t m_shownChanges = 0;     // the bitmap's change count m_onScreen matches
     uint64_t m_copies = 0;
+    bool m_refreshDue = false;
 };

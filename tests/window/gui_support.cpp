@@ -3,6 +3,7 @@
 #include <FL/x.H>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -89,6 +90,82 @@ unsigned long xid(Fl_Window* w) {
     return fl_xid(w);
 }
 
+namespace {
+
+std::string shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::vector<std::string> topLevelWindows() {
+    std::vector<std::string> ids;
+    std::istringstream in(shell("xwininfo -root -children"));
+    std::string line;
+    bool listing = false;
+    while (std::getline(in, line)) {
+        if (line.find("children") != std::string::npos) {
+            listing = true;
+            continue;
+        }
+        size_t at = line.find("0x");
+        if (listing && at != std::string::npos)
+            ids.push_back(line.substr(at, line.find(' ', at) - at));
+    }
+    return ids;
+}
+
+int field(const std::string& info, const std::string& name) {
+    size_t at = info.find(name);
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + name.size()));
+}
+
+} // namespace
+
+PopupClicker::PopupClicker(double fx, double fy) {
+    std::vector<std::string> before = topLevelWindows();
+    m_thread = std::thread([this, before, fx, fy] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& id : topLevelWindows()) {
+                if (std::find(before.begin(), before.end(), id) != before.end())
+                    continue;
+                std::string info = shell("xwininfo -id " + id);
+                if (info.find("IsViewable") == std::string::npos)
+                    continue;
+                int x = field(info, "Absolute upper-left X:");
+                int y = field(info, "Absolute upper-left Y:");
+                int w = field(info, "Width:"), h = field(info, "Height:");
+                if (w < 10 || h < 10)
+                    continue;
+                shell("xdotool mousemove --sync " + std::to_string(x + int(w * fx)) + " " +
+                      std::to_string(y + int(h * fy)) + " click 1");
+                m_clicked = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+}
+
+PopupClicker::~PopupClicker() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool PopupClicker::clicked() {
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_clicked;
+}
+
 bool waitForWindowManager() {
     // A window mapped while the window manager is still starting can be
     // missed by it and stay unmapped: wait until it announces itself.
@@ -102,16 +179,13 @@ bool activate(Fl_Window* w) {
     std::string id = std::to_string(xid(w));
     bool viewable = waitFor(
         [&] { return run("xwininfo -id " + id).output.find("IsViewable") != std::string::npos; });
-    if (!viewable) {
-        fprintf(stderr, "not viewable\n%s\n", run("xwininfo -root -children").output.c_str());
+    if (!viewable)
         return false;
-    }
     // The window manager may still be starting: ask again until focused.
     for (int attempt = 0; attempt < 20; ++attempt) {
         run("xdotool windowactivate --sync " + id);
         if (waitFor([&] { return Fl::focus() != nullptr && Fl::focus()->window() == w; }, 1.0))
             return true;
-        fprintf(stderr, "no focus %d %s\n", attempt, run("xdotool getactivewindow").output.c_str());
     }
     return false;
 }

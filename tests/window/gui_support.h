@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gui {
@@ -41,6 +42,21 @@ bool waitForWindowManager();
 // Waits until the window manager shows the window, then activates it until
 // FLTK reports the keyboard focus in it. False if that never happened.
 bool activate(Fl_Window* w);
+
+// Clicks in a pop-up menu that is about to open. A menu runs its own loop
+// until it is closed, so the test cannot click it from the GUI thread: this
+// thread waits for a new window on screen and clicks at (fx, fy), fractions
+// of its width and height. Construct it before the click that opens the menu.
+class PopupClicker {
+public:
+    PopupClicker(double fx, double fy);
+    ~PopupClicker();
+    bool clicked(); // waits for the thread
+
+private:
+    std::thread m_thread;
+    bool m_clicked = false;
+};
 
 // The X window id and the client area's absolute place, read with xwininfo.
 unsigned long xid(Fl_Window* w);

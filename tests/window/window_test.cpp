@@ -18,7 +18,9 @@
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,9 +77,586 @@ protected:
     MainWindowControls c;
 };
 
-TEST_F(MainWindowTest, Smoke) {
-    gui::Screenshot s = gui::grab();
-    s.savePpm("/tmp/window.ppm");
+// The window background, F0F0F0.
+constexpr uint32_t Face = 0xF0F0F0;
+
+// Paints the whole drawing bitmap in one colour when asked to draw.
+struct Painter : Element {
+    Link bitmapInput;
+    Color color = 0x0000FF; // red
+    int draws = 0;
+    void draw(TData& v, uint16_t) {
+        ++draws;
+        if (auto* bmp = static_cast<Bitmap*>(readObject(v, bitmapInput, nullptr)))
+            bmp->fill(color);
+    }
+    Link link() { return makeLink<&Painter::draw>(this); }
+};
+
+struct Place {
+    const char* name;
+    THIWin* control;
+    int left, top, width, height; // width 0: sized to its text
+    bool boxed;                   // draws its own edge
+};
+
+TEST_F(MainWindowTest, OpensCentredWithFixedSizeAndEveryControlInItsPlace) {
+    // The paint box shows whatever its drawer paints: make it red.
+    Painter painter;
+    painter.bitmapInput = makeLink<&THIPaintBox::image>(c.spectrumBox.get());
+    c.spectrumBox->onDraw = painter.link();
+    TData none;
+    c.spectrumBox->refresh(none, 0);
+    ASSERT_TRUE(gui::waitFor([&] { return painter.draws > 0; }));
+    gui::pump(0.2);
+
+    // Centred as a 350 x 221 outer window: (1920 - 350) / 2 = 785,
+    // (1080 - 221) / 2 = 429; the client area sits inside the 3 px frame
+    // under the 22 px title bar.
+    gui::Point o = origin();
+    EXPECT_EQ(o.x, 785 + 3);
+    EXPECT_EQ(o.y, 429 + 22);
+    EXPECT_EQ(win()->w(), 344);
+    EXPECT_EQ(win()->h(), 196);
+    EXPECT_STREQ(win()->label(), "Радио VL");
+
+    // Not resizable, no maximise; minimise and close kept.
+    std::string actions =
+        gui::run("xprop -id " + std::to_string(gui::xid(win())) + " _NET_WM_ALLOWED_ACTIONS")
+            .output;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+    EXPECT_NE(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
+    EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+
+    std::vector<Place> places = {
+        {"VolumeBar", c.volumeBar.get(), 15, 10, 290, 20, true},
+        {"VolumeLabel", c.volumeLabel.get(), 315, 14, 0, 0, false},
+        {"StartButton", c.startButton.get(), 10, 35, 90, 20, true},
+        {"StopButton", c.stopButton.get(), 10, 60, 90, 20, true},
+        {"TitleEdit", c.titleEdit.get(), 10, 165, 280, 20, true},
+        {"SpectrumBox", c.spectrumBox.get(), 110, 40, 225, 120, true},
+        {"HelpButton", c.helpButton.get(), 10, 85, 90, 20, true},
+        {"ClockLabel", c.clockLabel.get(), 295, 165, 0, 0, false},
+        {"StationCombo", c.stationCombo.get(), 10, 140, 90, 21, true},
+        {"SearchButton", c.searchButton.get(), 10, 110, 90, 20, true},
+    };
+    // Focus marks would change pixels: take the focus off the controls.
+    Fl::focus(win());
+    win()->redraw();
+    gui::pump(0.2);
+    gui::Screenshot shot = gui::grab();
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        Fl_Widget* w = p.control->widget();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->x(), p.left);
+        EXPECT_EQ(w->y(), p.top);
+        if (p.width) {
+            EXPECT_EQ(w->w(), p.width);
+            EXPECT_EQ(w->h(), p.height);
+        }
+        // Inside the client area.
+        EXPECT_GE(w->x(), 0);
+        EXPECT_GE(w->y(), 0);
+        EXPECT_LE(w->x() + w->w(), 344);
+        EXPECT_LE(w->y() + w->h(), 196);
+        // Drawn exactly there: the ring of pixels just outside is plain
+        // background, and the control's own area is not.
+        int x0 = o.x + w->x(), y0 = o.y + w->y(), x1 = x0 + w->w(), y1 = y0 + w->h();
+        for (int x = x0 - 1; x <= x1; ++x) {
+            EXPECT_EQ(shot.at(x, y0 - 1), Face) << "above at x " << x - o.x;
+            EXPECT_EQ(shot.at(x, y1), Face) << "below at x " << x - o.x;
+        }
+        for (int y = y0; y < y1; ++y) {
+            EXPECT_EQ(shot.at(x0 - 1, y), Face) << "left at y " << y - o.y;
+            EXPECT_EQ(shot.at(x1, y), Face) << "right at y " << y - o.y;
+        }
+        int inked = 0, edge = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                bool differs = shot.at(x, y) != Face;
+                inked += differs;
+                if (differs && (x == x0 || y == y0 || x == x1 - 1 || y == y1 - 1))
+                    ++edge;
+            }
+        EXPECT_GT(inked, 10);
+        if (p.boxed) {
+            EXPECT_GT(edge, (w->w() + w->h()) / 2) << "its edge is where the table puts it";
+        }
+    }
+    // The paint box shows its bitmap, red, over its whole area.
+    EXPECT_EQ(shot.at(o.x + 110, o.y + 40), 0xFF0000u);
+    EXPECT_EQ(shot.at(o.x + 334, o.y + 159), 0xFF0000u);
+    // Texts in the table's font: the clock stays well inside the window.
+    EXPECT_LE(c.clockLabel->widget()->x() + c.clockLabel->widget()->w(), 344 - 2);
+    if (HasFailure())
+        shot.savePpm(::testing::TempDir() + "layout.ppm");
+}
+
+TEST_F(MainWindowTest, TooltipsComeFromTheHintsAndHideAfterTheirTime) {
+    struct Hint {
+        THIWin* control;
+        const char* text; // nullptr: no tip
+    };
+    for (const Hint& h :
+         std::vector<Hint>{{c.volumeBar.get(), "Установка уровня громкости"},
+                           {c.volumeLabel.get(), nullptr},
+                           {c.startButton.get(), "Запускает поток"},
+                           {c.stopButton.get(), "Останавливает поток"},
+                           {c.titleEdit.get(), nullptr},
+                           {c.spectrumBox.get(), nullptr},
+                           {c.helpButton.get(), "Справка"},
+                           {c.clockLabel.get(), "Текущее время"},
+                           {c.stationCombo.get(), nullptr},
+                           {c.searchButton.get(), "Ищет песню по названию в интернете"}}) {
+        const char* tip = h.control->widget()->tooltip();
+        if (h.text) {
+            EXPECT_STREQ(tip, h.text);
+        } else {
+            EXPECT_EQ(tip, nullptr);
+        }
+    }
+
+    auto tipWindow = []() -> Fl_Window* {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w->tooltip_window() && w->visible())
+                return w;
+        return nullptr;
+    };
+    gui::run("xdotool mousemove --sync " + at(55, 45));
+    ASSERT_TRUE(gui::waitFor([&] { return tipWindow() != nullptr; }));
+    auto shownAt = std::chrono::steady_clock::now();
+    gui::pump(0.2);
+    Fl_Window* tw = tipWindow();
+    ASSERT_NE(tw, nullptr);
+    // Its size is that of the text "Запускает поток" in the tip font
+    // (Liberation Sans, 11 px) with FLTK's 3 px margins.
+    fl_font(Fl_Tooltip::font(), Fl_Tooltip::size());
+    int textW = 0, textH = 0;
+    fl_measure("Запускает поток", textW, textH, 0);
+    EXPECT_NEAR(tw->w(), textW + 6, 2);
+    EXPECT_EQ(Fl_Tooltip::size(), 11);
+    gui::Screenshot shot = gui::grab();
+    int background = 0, ink = 0;
+    for (int y = tw->y() + 1; y < tw->y() + tw->h() - 1; ++y)
+        for (int x = tw->x() + 1; x < tw->x() + tw->w() - 1; ++x) {
+            uint32_t px = shot.at(x, y);
+            background += px == 0xFFFFE1;
+            ink += (px >> 16) < 0x80;
+        }
+    EXPECT_GT(background, tw->w() * tw->h() / 2);
+    EXPECT_GT(ink, textW); // the text is drawn on it
+
+    // It hides by itself after its display time, not before, and does not
+    // come back while the mouse stays.
+    ASSERT_TRUE(gui::waitFor([&] { return tipWindow() == nullptr; }, 30));
+    EXPECT_GE(std::chrono::steady_clock::now() - shownAt, std::chrono::milliseconds(4500));
+    gui::run("xdotool mousemove --sync " + at(57, 46));
+    gui::pump(1.0);
+    EXPECT_EQ(tipWindow(), nullptr);
+    // Another control's tip shows again.
+    gui::run("xdotool mousemove --sync " + at(55, 70));
+    EXPECT_TRUE(gui::waitFor([&] { return tipWindow() != nullptr; }));
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseButAltF4RunsTheCloseSteps) {
+    Recorder rec;
+    Answer guard; // answers 0: the close goes ahead
+    guard.value = TData::Int(0);
+    c.mainWindow->onClose = rec.link(7);
+    c.mainWindow->closeGuard = guard.link();
+    c.startButton->onClick = rec.link(1);
+
+    c.startButton->widget()->take_focus();
+    // Escape, then Space on the focused button: once the click arrived,
+    // the Escape before it has been handled too.
+    key("Escape space");
+    ASSERT_TRUE(gui::waitFor([&] { return !rec.log.empty(); }));
+    EXPECT_EQ(rec.log, std::vector<std::string>{"1:"});
+    EXPECT_TRUE(win()->shown());
+    EXPECT_EQ(guard.asked, 0);
+
+    key("alt+F4");
+    ASSERT_TRUE(gui::waitFor([&] { return !win()->shown(); }));
+    EXPECT_EQ(guard.asked, 1);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"1:", "7:"}));
+    EXPECT_FALSE(dispatchEnabled());
+}
+
+TEST_F(MainWindowTest, AGuardThatAnswersNonZeroRefusesTheClose) {
+    Recorder rec;
+    Answer guard;
+    guard.value = TData::Int(1);
+    c.mainWindow->onClose = rec.link();
+    c.mainWindow->closeGuard = guard.link();
+    EXPECT_FALSE(c.mainWindow->closeByUser());
+    EXPECT_TRUE(win()->shown());
+    EXPECT_TRUE(dispatchEnabled());
+    EXPECT_TRUE(rec.log.empty());
+}
+
+TEST_F(MainWindowTest, TabAndShiftTabMoveThroughTheControlsInCreationOrder) {
+    std::vector<Fl_Widget*> expected = {c.volumeBar->widget(),   c.startButton->widget(),
+                                        c.stopButton->widget(),  c.titleEdit->widget(),
+                                        c.helpButton->widget(),  c.stationCombo->focusWidget(),
+                                        c.searchButton->widget()};
+    c.volumeBar->widget()->take_focus();
+    std::vector<Fl_Widget*> seen = {Fl::focus()};
+    for (size_t i = 1; i <= expected.size(); ++i) {
+        Fl_Widget* before = Fl::focus();
+        key("Tab");
+        ASSERT_TRUE(gui::waitFor([&] { return Fl::focus() != before; })) << "step " << i;
+        seen.push_back(Fl::focus());
+    }
+    std::vector<Fl_Widget*> cycle = expected;
+    cycle.push_back(expected.front()); // wraps around
+    EXPECT_EQ(seen, cycle);
+
+    Fl_Widget* before = Fl::focus();
+    key("shift+Tab");
+    ASSERT_TRUE(gui::waitFor([&] { return Fl::focus() != before; }));
+    EXPECT_EQ(Fl::focus(), c.searchButton->widget());
+}
+
+TEST_F(MainWindowTest, ButtonsClickWithMouseAndSpaceButNotEnter) {
+    Recorder rec;
+    c.startButton->onClick = rec.link(1);
+    c.stopButton->onClick = rec.link(2);
+    click(55, 70); // StopButton
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 1; }));
+    c.startButton->widget()->take_focus();
+    key("Return space"); // Enter presses nothing; Space presses the focused button
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 2; }));
+    gui::pump(0.1);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"2:", "1:"}));
+    EXPECT_EQ(Fl::focus(), c.startButton->widget());
+}
+
+TEST_F(MainWindowTest, LabelSizesItselfToItsTextAndKeepsItsLeftEdge) {
+    Fl_Widget* w = c.volumeLabel->widget();
+    Answer text;
+    c.volumeLabel->textInput = text.link();
+    auto measure = [&](const char* s) {
+        fl_font(w->labelfont(), w->labelsize());
+        int tw = 0, th = 0;
+        fl_measure(s, tw, th, 0);
+        return std::pair<int, int>(tw + 1, th + 1);
+    };
+    EXPECT_EQ(c.volumeLabel->caption(), "100");
+    EXPECT_EQ(std::make_pair(w->w(), w->h()), measure("100"));
+
+    // The linked input wins over the value the call carries.
+    text.value = TData::Int(7);
+    TData carried = TData::Str("ignored");
+    c.volumeLabel->setText(carried, 0);
+    EXPECT_EQ(c.volumeLabel->caption(), "7");
+    EXPECT_EQ(std::make_pair(w->w(), w->h()), measure("7"));
+    EXPECT_EQ(w->x(), 315);
+    EXPECT_EQ(w->y(), 14);
+
+    // Shrinking leaves no old pixels behind; "&" shows as itself.
+    text.value = TData::Str("A&B 1000");
+    c.volumeLabel->setText(carried, 0);
+    gui::pump(0.2);
+    int wide = w->w();
+    text.value = TData::Str("0");
+    c.volumeLabel->setText(carried, 0);
+    gui::pump(0.2);
+    gui::Screenshot shot = gui::grab();
+    gui::Point o = origin();
+    for (int x = 315 + w->w(); x < std::min(315 + wide, 344); ++x)
+        for (int y = 14; y < 14 + w->h(); ++y)
+            ASSERT_EQ(shot.at(o.x + x, o.y + y), Face) << x << "," << y;
+    EXPECT_EQ(measure("A&B").first, measure("A").first + measure("&B").first - 1);
+}
+
+// The scroll bar's notifications as a table: from a start position, one
+// notification, the position that follows and is sent.
+TEST_F(MainWindowTest, SliderNotificationsMoveTheThumbWithinItsRange) {
+    struct Case {
+        int start;
+        ScrollCode code;
+        int track;
+        int expected;
+    };
+    const Case cases[] = {
+        {50, ScrollCode::LineLess, 0, 49},    {50, ScrollCode::LineMore, 0, 51},
+        {50, ScrollCode::PageLess, 0, 40},    {50, ScrollCode::PageMore, 0, 60},
+        {95, ScrollCode::PageMore, 0, 100},   {5, ScrollCode::PageLess, 0, 0},
+        {0, ScrollCode::LineLess, 0, 0},      {100, ScrollCode::LineMore, 0, 100},
+        {50, ScrollCode::ThumbTrack, 37, 37}, {50, ScrollCode::ThumbPosition, 37, 37},
+        {50, ScrollCode::EndScroll, 0, 50},   {50, ScrollCode::Top, 0, 49},
+        {50, ScrollCode::Bottom, 0, 51},      {50, ScrollCode::ThumbTrack, 250, 100},
+    };
+    Recorder rec;
+    c.volumeBar->onPosition = rec.link();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.start << " code " << int(k.code));
+        TData start = TData::Int(k.start);
+        c.volumeBar->setPosition(start, 0);
+        rec.log.clear();
+        c.volumeBar->notify(k.code, k.track);
+        EXPECT_EQ(rec.log, std::vector<std::string>{"0:" + std::to_string(k.expected)});
+        TData asked;
+        c.volumeBar->position(asked, 0);
+        EXPECT_EQ(toInt(asked), k.expected);
+    }
+}
+
+TEST_F(MainWindowTest, SliderSetPositionFiresNothingAndKeepsTheRange) {
+    Recorder rec;
+    c.volumeBar->onPosition = rec.link();
+    for (auto [carried, expected] : std::vector<std::pair<TData, int>>{{TData::Str("100"), 100},
+                                                                       {TData::Int(30), 30},
+                                                                       {TData::Int(150), 100},
+                                                                       {TData::Int(-5), 0},
+                                                                       {TData::Str("abc"), 0}}) {
+        c.volumeBar->setPosition(carried, 0);
+        EXPECT_EQ(c.volumeBar->currentPosition(), expected);
+    }
+    gui::pump(0.1);
+    EXPECT_TRUE(rec.log.empty());
+}
+
+TEST_F(MainWindowTest, SliderFollowsRealKeysAndMouse) {
+    Recorder rec;
+    c.volumeBar->onPosition = rec.link();
+    TData fifty = TData::Int(50);
+    c.volumeBar->setPosition(fifty, 0);
+    c.volumeBar->widget()->take_focus();
+
+    // Each key: its step on key-down, the end of scroll (same position) on key-up.
+    key("Left");
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 2; }));
+    key("Prior");
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 4; }));
+    key("Next");
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 6; }));
+    key("End");
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 8; }));
+    key("Up");
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 10; }));
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"0:49", "0:49", "0:39", "0:39", "0:49", "0:49",
+                                                 "0:50", "0:50", "0:49", "0:49"}));
+
+    // A click on the left arrow: one line step, then the end of scroll.
+    rec.log.clear();
+    click(15 + 10, 20);
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() >= 2; }));
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"0:48", "0:48"}));
+
+    // A click in the trough right of the thumb: one page step.
+    rec.log.clear();
+    click(15 + 290 - 20 - 5, 20);
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() >= 2; }));
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"0:58", "0:58"}));
+
+    // Dragging the thumb to the left end: track events while it moves, then
+    // the released thumb and the end of scroll with the same position.
+    TData start = TData::Int(50);
+    c.volumeBar->setPosition(start, 0);
+    rec.log.clear();
+    gui::Point o = origin();
+    int thumbX = 15 + 20 + (290 - 40 - 22) / 2 + 11; // about the thumb's middle at 50
+    gui::run("xdotool mousemove --sync " + std::to_string(o.x + thumbX) + " " +
+             std::to_string(o.y + 20) + " mousedown 1 mousemove --sync " +
+             std::to_string(o.x + thumbX - 40) + " " + std::to_string(o.y + 20) +
+             " mousemove --sync " + std::to_string(o.x + 5) + " " + std::to_string(o.y + 20) +
+             " mouseup 1");
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() >= 3 && rec.log.back() == "0:0"; }));
+    ASSERT_GE(rec.log.size(), 4u);
+    size_t n = rec.log.size();
+    EXPECT_EQ(rec.log[n - 1], "0:0");
+    EXPECT_EQ(rec.log[n - 2], "0:0");
+    EXPECT_EQ(rec.log[n - 3], "0:0");
+    EXPECT_NE(rec.log.front(), "0:0") << "the thumb moved in steps while dragged";
+}
+
+TEST_F(MainWindowTest, ComboSelectFiresNothingWhileARealPickFiresTheIndex) {
+    THIComboBox& combo = *c.stationCombo;
+    Recorder rec;
+    combo.onSelChange = rec.link();
+    EXPECT_EQ(combo.fieldText(), "Радиостанции");
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.itemTexts(),
+              (std::vector<std::string>{"Основной", "БЕЗ ведущих", "Trance", "Rock"}));
+
+    TData zero = TData::Str("0");
+    combo.select(zero, 6);
+    EXPECT_EQ(combo.fieldText(), "Основной");
+    EXPECT_EQ(combo.currentIndex(), 0);
+    TData seven = TData::Str("7");
+    combo.select(seven, 6);
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.fieldText(), "");
+    TData minusOne = TData::Int(-1);
+    combo.select(minusOne, 6);
+    EXPECT_EQ(combo.currentIndex(), -1);
+    combo.select(zero, 6);
+
+    // A real pick: open the list with the button, click "Rock", the last
+    // of the four items.
+    {
+        gui::PopupClicker pick(0.5, 7.0 / 8.0);
+        click(10 + 90 - 8, 150);
+        ASSERT_TRUE(pick.clicked());
+    }
+    // Fired through the loop, not inside the pick; select fired nothing.
+    ASSERT_TRUE(gui::waitFor([&] { return !rec.log.empty(); }));
+    EXPECT_EQ(rec.log, std::vector<std::string>{"0:3"});
+    EXPECT_EQ(combo.fieldText(), "Rock");
+    EXPECT_EQ(combo.currentIndex(), 3);
+
+    // Keyboard: Up in the field picks the item above.
+    rec.log.clear();
+    combo.focusWidget()->take_focus();
+    key("Up");
+    ASSERT_TRUE(gui::waitFor([&] { return !rec.log.empty(); }));
+    EXPECT_EQ(rec.log, std::vector<std::string>{"0:2"});
+    EXPECT_EQ(combo.fieldText(), "Trance");
+
+    // Typing changes the text and nothing else.
+    rec.log.clear();
+    Recorder typed;
+    combo.onChange = typed.link();
+    gui::run("xdotool key End type --delay 30 xy");
+    ASSERT_TRUE(gui::waitFor([&] { return typed.log.size() == 2; }));
+    gui::pump(0.1);
+    EXPECT_EQ(combo.fieldText(), "Trancexy");
+    EXPECT_TRUE(rec.log.empty());
+    EXPECT_EQ(combo.currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, TitleEditIsReadOnlyAndAClickSelectsAll) {
+    THIEdit& edit = *c.titleEdit;
+    // onMouseDown linked to its own selectAll, as the schema does.
+    edit.onMouseDown = makeLink<&THIEdit::selectAll>(&edit, 3);
+    TData title = TData::Str("Артист - Песня");
+    edit.setText(title, 0);
+    TData asked;
+    edit.text(asked, 0);
+    EXPECT_TRUE(asked.is(DataKind::Str));
+    EXPECT_EQ(asked.strValue, "Артист - Песня");
+
+    auto* input = static_cast<Fl_Input*>(edit.widget());
+    click(100, 175);
+    ASSERT_TRUE(gui::waitFor([&] { return Fl::focus() == input; }));
+    gui::pump(0.1);
+    EXPECT_EQ(std::min(input->position(), input->mark()), 0);
+    EXPECT_EQ(std::max(input->position(), input->mark()), input->size());
+
+    gui::run("xdotool type --delay 30 xyz");
+    gui::run("xdotool key BackSpace Delete");
+    gui::pump(0.2);
+    edit.text(asked, 0);
+    EXPECT_EQ(asked.strValue, "Артист - Песня");
+
+    // setText keeps the caret where the selection started, nothing selected,
+    // counted in characters and limited to the new text.
+    input->position(4, 8); // after "Ар" (2 characters, 4 bytes)
+    TData longer = TData::Str("Ёжик в тумане");
+    edit.setText(longer, 0);
+    EXPECT_EQ(input->position(), input->mark());
+    EXPECT_EQ(input->position(), 4); // after "Ёж"
+    input->position(14, 14);
+    TData shorter = TData::Str("ab");
+    edit.setText(shorter, 0);
+    EXPECT_EQ(input->position(), 2);
+}
+
+TEST_F(MainWindowTest, RightClickOnTheTitleSelectsAllAndOffersCopy) {
+    THIEdit& edit = *c.titleEdit;
+    edit.onMouseDown = makeLink<&THIEdit::selectAll>(&edit, 3);
+    TData title = TData::Str("Artist - Song");
+    edit.setText(title, 0);
+    auto* input = static_cast<Fl_Input*>(edit.widget());
+    {
+        // The menu opens right after the press; read the selection then.
+        gui::PopupClicker copy(0.5, 0.5);
+        click(60, 175, 3);
+        ASSERT_TRUE(copy.clicked());
+    }
+    EXPECT_EQ(std::min(input->position(), input->mark()), 0);
+    EXPECT_EQ(std::max(input->position(), input->mark()), input->size());
+    EXPECT_TRUE(gui::waitFor(
+        [&] { return gui::run("xclip -o -selection clipboard").output == "Artist - Song"; }));
+}
+
+TEST_F(MainWindowTest, PaintBoxDrawsThroughItsBitmapAndSkipsUnchangedCopies) {
+    THIPaintBox& box = *c.spectrumBox;
+    TData image;
+    box.image(image, 0);
+    ASSERT_TRUE(image.is(DataKind::Object));
+    auto* bmp = static_cast<Bitmap*>(image.objectValue);
+    ASSERT_EQ(bmp, &box.bitmap());
+    EXPECT_EQ(bmp->width(), 225);
+    EXPECT_EQ(bmp->height(), 120);
+    EXPECT_EQ(bmp->pixel(0, 0), resolveColor(clBtnFace));
+
+    Painter painter;
+    painter.bitmapInput = makeLink<&THIPaintBox::image>(&box);
+    box.onDraw = painter.link();
+    TData none;
+    // refresh asks for a repaint; it comes from the loop, not at once.
+    int before = painter.draws;
+    box.refresh(none, 0);
+    EXPECT_EQ(painter.draws, before);
+    ASSERT_TRUE(gui::waitFor([&] { return painter.draws > before; }));
+    uint64_t copies = box.copies();
+    // The same picture again: drawn, but not copied to the screen.
+    before = painter.draws;
+    box.refresh(none, 0);
+    ASSERT_TRUE(gui::waitFor([&] { return painter.draws > before; }));
+    EXPECT_EQ(box.copies(), copies);
+    // A new picture is copied.
+    painter.color = 0x00FF00;
+    before = painter.draws;
+    box.refresh(none, 0);
+    ASSERT_TRUE(gui::waitFor([&] { return painter.draws > before; }));
+    EXPECT_EQ(box.copies(), copies + 1);
+    gui::Point o = origin();
+    EXPECT_EQ(gui::grab().at(o.x + 200, o.y + 100), 0x00FF00u);
+
+    // clearOnPaint clears before onDraw.
+    box.clearOnPaint = 1;
+    box.clearColor = 0xFF0000; // blue
+    box.onDraw = Link{};
+    box.refresh(none, 0);
+    ASSERT_TRUE(gui::waitFor([&] { return box.copies() == copies + 2; }));
+    EXPECT_EQ(gui::grab().at(o.x + 200, o.y + 100), 0x0000FFu);
+}
+
+// The whole life: start shows the window after onCreate, the loop runs
+// until Alt+F4, the loop's end deletes the window, and the elements'
+// teardown afterwards frees nothing twice.
+TEST(MainWindowLife, StartShowsAfterOnCreateAndTheLoopEndsOnClose) {
+    ASSERT_TRUE(gui::waitForWindowManager());
+    MainWindowControls c = buildMainWindowControls();
+    c.finish();
+    struct OnCreate : Element {
+        THIMainForm* form;
+        bool shownAtCreate = true;
+        void run(TData& v, uint16_t) {
+            shownAtCreate = form->window()->shown();
+            EXPECT_TRUE(v.is(DataKind::Null));
+        }
+    } onCreate;
+    onCreate.form = c.mainWindow.get();
+    c.mainWindow->onCreate = makeLink<&OnCreate::run>(&onCreate);
+    c.mainWindow->start();
+    EXPECT_FALSE(onCreate.shownAtCreate);
+    EXPECT_TRUE(c.mainWindow->window()->shown());
+    ASSERT_TRUE(gui::activate(c.mainWindow->window()));
+    std::string id = std::to_string(gui::xid(c.mainWindow->window()));
+    std::thread closer(
+        [id] { std::system(("xdotool windowactivate --sync " + id + " key alt+F4").c_str()); });
+    appRun();
+    closer.join();
+    EXPECT_EQ(c.mainWindow->window(), nullptr);
+    EXPECT_EQ(c.startButton->widget(), nullptr);
+    EXPECT_FALSE(dispatchEnabled());
+    c.reset();
 }
 
 } // namespace

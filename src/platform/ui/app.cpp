@@ -59,6 +59,10 @@ Fl_Window* appMainWindow() {
 
 void appRun() {
     appInit();
+    // A quit asked for while no loop ran (a window closed before) is not
+    // carried into this loop; a main window that is not shown ends it at once.
+    Fl_Window* main = appMainWindow();
+    g_quit = !main || !main->shown();
     while (!g_quit)
         Fl::wait(1e20);
     g_quit = false;

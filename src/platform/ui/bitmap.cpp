@@ -17,16 +17,40 @@ void Bitmap::resize(int width, int height) {
     m_width = std::max(0, width);
     m_height = std::max(0, height);
     m_rgb.assign(static_cast<size_t>(m_width) * m_height * 3, 0);
+    ++m_changes;
+    m_uniform = true;
+    m_uniformColor = 0;
 }
 
 void Bitmap::fill(Color c) {
+    fillBox(0, 0, m_width, m_height, c);
+}
+
+void Bitmap::fillBox(int x0, int y0, int x1, int y1, Color c) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_width);
+    y1 = std::min(y1, m_height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
     Color plain = resolveColor(c);
-    uint8_t r = colorRed(plain), g = colorGreen(plain), b = colorBlue(plain);
-    for (size_t i = 0; i + 2 < m_rgb.size(); i += 3) {
-        m_rgb[i] = r;
-        m_rgb[i + 1] = g;
-        m_rgb[i + 2] = b;
+    const bool whole = x0 == 0 && y0 == 0 && x1 == m_width && y1 == m_height;
+    if (whole && m_uniform && m_uniformColor == plain)
+        return;
+    ++m_changes;
+    m_uniform = whole;
+    m_uniformColor = plain;
+    // The first row of the box pixel by pixel, the others copied from it.
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * 3;
+    uint8_t* first = &m_rgb[(static_cast<size_t>(y0) * m_width + x0) * 3];
+    for (size_t i = 0; i < rowBytes; i += 3) {
+        first[i] = colorRed(plain);
+        first[i + 1] = colorGreen(plain);
+        first[i + 2] = colorBlue(plain);
     }
+    const size_t stride = static_cast<size_t>(m_width) * 3;
+    for (int row = y0 + 1; row < y1; ++row)
+        std::memcpy(first + (row - y0) * stride, first, rowBytes);
 }
 
 Color Bitmap::pixel(int x, int y) const {
@@ -42,6 +66,8 @@ void Bitmap::setPixel(int x, int y, Color c) {
         return;
     Color plain = resolveColor(c);
     uint8_t* p = &m_rgb[(static_cast<size_t>(y) * m_width + x) * 3];
+    ++m_changes;
+    m_uniform = false;
     p[0] = colorRed(plain);
     p[1] = colorGreen(plain);
     p[2] = colorBlue(plain);
@@ -54,6 +80,8 @@ void Bitmap::draw(const Bitmap& src, int x, int y) {
     int x1 = std::min(m_width, x + src.m_width), y1 = std::min(m_height, y + src.m_height);
     if (x0 >= x1 || y0 >= y1)
         return;
+    ++m_changes;
+    m_uniform = false;
     size_t rowBytes = static_cast<size_t>(x1 - x0) * 3;
     for (int row = y0; row < y1; ++row) {
         const uint8_t* from =
@@ -63,21 +91,6 @@ void Bitmap::draw(const Bitmap& src, int x, int y) {
     }
 }
 
-namespace {
-
-// Fills the half-open box [x0, x1) x [y0, y1), clipped to the bitmap.
-void fillBox(Bitmap& bmp, int x0, int y0, int x1, int y1, Color c) {
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, bmp.width());
-    y1 = std::min(y1, bmp.height());
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            bmp.setPixel(x, y, c);
-}
-
-} // namespace
-
 void Canvas::rectangle(int x1, int y1, int x2, int y2) {
     if (x1 > x2)
         std::swap(x1, x2);
@@ -85,11 +98,15 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2) {
         std::swap(y1, y2);
     if (x1 == x2 || y1 == y2)
         return;
-    fillBox(m_target, x1 + 1, y1 + 1, x2 - 1, y2 - 1, m_brush);
-    fillBox(m_target, x1, y1, x2, y1 + 1, m_pen); // top row
-    fillBox(m_target, x1, y2 - 1, x2, y2, m_pen); // bottom row
-    fillBox(m_target, x1, y1, x1 + 1, y2, m_pen); // left column
-    fillBox(m_target, x2 - 1, y1, x2, y2, m_pen); // right column
+    if (m_pen == m_brush) {
+        m_target.fillBox(x1, y1, x2, y2, m_pen);
+        return;
+    }
+    m_target.fillBox(x1 + 1, y1 + 1, x2 - 1, y2 - 1, m_brush);
+    m_target.fillBox(x1, y1, x2, y1 + 1, m_pen); // top row
+    m_target.fillBox(x1, y2 - 1, x2, y2, m_pen); // bottom row
+    m_target.fillBox(x1, y1, x1 + 1, y2, m_pen); // left column
+    m_target.fillBox(x2 - 1, y1, x2, y2, m_pen); // right column
 }
 
 void Canvas::line(int x1, int y1, int x2, int y2) {

@@ -2,7 +2,8 @@
 // conventions the program's drawing code expects: a pen and a brush colour,
 // rectangles that leave out their right column and bottom row, lines that
 // leave out their end point, single pixels, all clipped to the bitmap.
-// Drawing allocates nothing. A widget copies the bitmap to the screen.
+// Drawing allocates nothing. A widget copies the bitmap to the screen; the
+// change count tells it cheaply whether anything may have changed since.
 #pragma once
 
 #include "platform/ui/color.h"
@@ -20,6 +21,8 @@ public:
     bool empty() const { return m_width <= 0 || m_height <= 0; }
     void resize(int width, int height); // contents become black
     void fill(Color c);
+    // Fills the box [x0, x1) x [y0, y1), clipped, with the colour.
+    void fillBox(int x0, int y0, int x1, int y1, Color c);
 
     // Pixel as 0x00BBGGRR; outside the bitmap reads 0.
     Color pixel(int x, int y) const;
@@ -31,10 +34,17 @@ public:
     // Draws another bitmap with its top-left corner at (x, y), clipped.
     void draw(const Bitmap& src, int x, int y);
 
+    // Grows with every operation that may have changed a pixel; a fill
+    // with the one colour the whole bitmap already has leaves it as it is.
+    uint64_t changeCount() const { return m_changes; }
+
 private:
     int m_width = 0;
     int m_height = 0;
     std::vector<uint8_t> m_rgb;
+    uint64_t m_changes = 0;
+    bool m_uniform = false; // every pixel is m_uniformColor
+    Color m_uniformColor = 0;
 };
 
 class Canvas {

@@ -1,8 +1,9 @@
-// Tooltip settings and auto-hide. FLTK calls Fl_Tooltip::enter / exit
-// through replaceable function pointers (reset each time a widget gets a
-// tooltip); we wrap them to start the display-time timer when a widget with
-// a tip is entered and to keep a timed-out tip from coming back while the
-// mouse stays on that widget.
+// Tooltip settings and auto-hide. FLTK shows a tip after the delay and
+// keeps it while the mouse stays; a check run at every turn of the loop
+// notices a tip window coming up (or moving to another widget) and starts
+// the display-time timer. When it runs out the tip is hidden and the widget
+// is left as FLTK's current tip target, so the tip does not come back until
+// the mouse moves to another widget, as with the desktop's tips.
 #include "platform/ui/tooltip.h"
 
 #include "platform/ui/fltk_color.h"
@@ -12,71 +13,40 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
 
 namespace {
 
 TooltipSettings g_settings;
-void (*g_flEnter)(Fl_Widget*) = nullptr;
-void (*g_flExit)(Fl_Widget*) = nullptr;
-Fl_Widget* g_owner = nullptr;  // the widget whose tip is pending or shown
-Fl_Widget* g_popped = nullptr; // its tip timed out; no tip until the mouse leaves it
-bool g_popping = false;
+bool g_tipShown = false;
+Fl_Widget* g_tipWidget = nullptr; // watched: cleared by FLTK when deleted
 
-Fl_Widget* tipOwner(Fl_Widget* w) {
-    while (w && !w->tooltip())
-        w = w->parent();
-    return w;
+bool tipWindowShown() {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->tooltip_window() && w->visible())
+            return true;
+    return false;
 }
 
 void autoPop(void*) {
-    g_popped = g_owner;
-    g_popping = true;
-    if (g_flExit)
-        g_flExit(nullptr); // hides whatever tip is shown
-    g_popping = false;
+    Fl_Widget* target = Fl_Tooltip::current();
+    Fl_Tooltip::exit(target);
+    if (target)
+        Fl_Tooltip::current(target); // the target stays, no tip shown
+    g_tipShown = false;
 }
 
-void enterHook(Fl_Widget* w) {
-    Fl_Widget* owner = tipOwner(w);
-    if (owner && owner == g_popped)
-        return;
-    g_popped = nullptr;
-    if (g_flEnter)
-        g_flEnter(w);
-    if (owner != g_owner) {
-        g_owner = owner;
+void watchTips(void*) {
+    bool shown = tipWindowShown();
+    Fl_Widget* target = shown ? Fl_Tooltip::current() : nullptr;
+    if (shown && (!g_tipShown || target != g_tipWidget)) {
         Fl::remove_timeout(autoPop);
-        if (owner)
-            Fl::add_timeout((g_settings.delayMs + g_settings.displayMs) / 1000.0, autoPop);
+        Fl::add_timeout(g_settings.displayMs / 1000.0, autoPop);
+    } else if (!shown && g_tipShown) {
+        Fl::remove_timeout(autoPop);
     }
-}
-
-void exitHook(Fl_Widget* w) {
-    if (g_flExit)
-        g_flExit(w);
-    if (g_popping)
-        return;
-    Fl::remove_timeout(autoPop);
-    g_owner = nullptr;
-    g_popped = nullptr;
-}
-
-void installHooks() {
-    static bool watching = false;
-    if (!watching) {
-        // FLTK clears watched pointers when their widget is deleted.
-        Fl::watch_widget_pointer(g_owner);
-        Fl::watch_widget_pointer(g_popped);
-        watching = true;
-    }
-    if (Fl_Tooltip::enter != enterHook) {
-        g_flEnter = Fl_Tooltip::enter;
-        Fl_Tooltip::enter = enterHook;
-    }
-    if (Fl_Tooltip::exit != exitHook) {
-        g_flExit = Fl_Tooltip::exit;
-        Fl_Tooltip::exit = exitHook;
-    }
+    g_tipShown = shown;
+    g_tipWidget = target;
 }
 
 } // namespace
@@ -91,6 +61,12 @@ void applyTooltipSettings(const TooltipSettings& settings) {
     Fl_Tooltip::font(platformFont(settings.fontName, settings.fontStyle));
     Fl_Tooltip::size(fontPixelHeight(settings.fontSize));
     Fl_Tooltip::enable();
+    static bool watching = false;
+    if (!watching) {
+        Fl::watch_widget_pointer(g_tipWidget);
+        Fl::add_check(watchTips);
+        watching = true;
+    }
 }
 
 const TooltipSettings& tooltipSettings() {
@@ -100,14 +76,5 @@ const TooltipSettings& tooltipSettings() {
 void setWidgetTooltip(Fl_Widget* widget, const std::string& text) {
     if (!widget)
         return;
-    if (text.empty()) {
-        if (g_owner == widget || g_popped == widget) {
-            Fl::remove_timeout(autoPop);
-            g_owner = g_popped = nullptr;
-        }
-        widget->copy_tooltip(nullptr);
-        return;
-    }
-    widget->copy_tooltip(text.c_str());
-    installHooks(); // copy_tooltip put FLTK's own enter and exit back
+    widget->copy_tooltip(text.empty() ? nullptr : text.c_str());
 }

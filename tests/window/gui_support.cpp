@@ -130,7 +130,32 @@ int field(const std::string& info, const std::string& name) {
 } // namespace
 
 PopupClicker::PopupClicker(double fx, double fy) {
+    start(fx, fy, "");
+}
+
+PopupClicker::PopupClicker(const std::string& keys) {
+    start(0, 0, keys);
+}
+
+void PopupClicker::start(double fx, double fy, const std::string& keys) {
     std::vector<std::string> before = topLevelWindows();
+    if (!keys.empty()) {
+        // Keys go to the focused window: wait until a new one has the focus.
+        std::string active = shell("xdotool getactivewindow");
+        m_thread = std::thread([this, active, keys] {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < end) {
+                std::string now = shell("xdotool getactivewindow");
+                if (!now.empty() && now != active) {
+                    shell("xdotool key --delay 30 " + keys);
+                    m_clicked = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        return;
+    }
     m_thread = std::thread([this, before, fx, fy] {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {

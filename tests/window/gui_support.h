@@ -50,10 +50,13 @@ bool activate(Fl_Window* w);
 class PopupClicker {
 public:
     PopupClicker(double fx, double fy);
+    // Instead of a click: activates the new window and presses `keys`.
+    explicit PopupClicker(const std::string& keys);
     ~PopupClicker();
     bool clicked(); // waits for the thread
 
 private:
+    void start(double fx, double fy, const std::string& keys);
     std::thread m_thread;
     bool m_clicked = false;
 };

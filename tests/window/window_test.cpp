@@ -8,6 +8,7 @@
 #include "graph/dispatcher.h"
 #include "platform/ui/app.h"
 #include "platform/ui/font.h"
+#include "platform/ui/message_box.h"
 #include "window/layout.h"
 
 #include <FL/Fl.H>
@@ -625,6 +626,17 @@ TEST_F(MainWindowTest, PaintBoxDrawsThroughItsBitmapAndSkipsUnchangedCopies) {
     box.refresh(none, 0);
     ASSERT_TRUE(gui::waitFor([&] { return box.copies() == copies + 2; }));
     EXPECT_EQ(gui::grab().at(o.x + 200, o.y + 100), 0x0000FFu);
+}
+
+TEST_F(MainWindowTest, DebugMessagesShowInABoxCaptionedStringDebug) {
+    std::vector<std::string> seen;
+    setMessageBoxHook([&](const std::string& text, const std::string& caption, BoxIcon) {
+        seen.push_back(caption + "|" + text);
+        return 1;
+    });
+    debugMessage("%s value");
+    setMessageBoxHook(nullptr);
+    EXPECT_EQ(seen, std::vector<std::string>{"String-Debug|%s value"});
 }
 
 // The whole life: start shows the window after onCreate, the loop runs

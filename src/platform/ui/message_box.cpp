@@ -29,7 +29,9 @@ constexpr int ButtonW = 75, ButtonH = 23;
 constexpr int StripH = ButtonH + 2 * 11; // the grey strip holding the button
 constexpr int WrapWidth = 420;
 
-std::string withLineBreaks(const std::string& text) {
+} // namespace
+
+std::string messageBoxDisplayText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -43,6 +45,8 @@ std::string withLineBreaks(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 class IconBox : public Fl_Widget {
 public:
@@ -117,7 +121,7 @@ void closeBox(Fl_Widget* w, void*) {
 
 int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon) {
     appInit();
-    std::string text = withLineBreaks(rawText);
+    std::string text = messageBoxDisplayText(rawText);
     Fl_Font font = platformFont("Segoe UI", 0);
     int size = fontPixelHeight(9);
 

@@ -12,6 +12,9 @@ enum class BoxIcon { None, Error, Warning, Information, Question };
 // Returns the code of the pressed button: 1 (OK).
 int showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon);
 
+// The text as the box shows it: CR LF (or a lone CR) becomes a line break.
+std::string messageBoxDisplayText(const std::string& text);
+
 // Tests replace the real box with a recorder. Null restores the real box.
 using MessageBoxHook =
     std::function<int(const std::string& text, const std::string& caption, BoxIcon icon)>;

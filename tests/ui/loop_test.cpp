@@ -1,0 +1,271 @@
+// The loop and what runs in it: the mailbox (posts from any thread, merged
+// duplicates, served inside a modal box), message timers (no nested tick),
+// the message box and the fonts, on a private X display.
+#include <gtest/gtest.h>
+
+#include "gui_support.h"
+
+#include "platform/ui/app.h"
+#include "platform/ui/font.h"
+#include "platform/ui/mailbox.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/timer.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#undef None // X11 macro; BoxIcon::None is ours
+
+namespace {
+
+class Loop : public ::testing::Test {
+protected:
+    void SetUp() override { appInit(); }
+};
+
+std::map<std::pair<uint32_t, uint32_t>, int> g_seen;
+void countNotice(uint32_t a, uint32_t b) {
+    ++g_seen[{a, b}];
+}
+
+TEST_F(Loop, PostsFromSeveralThreadsArriveOnceEach) {
+    g_seen.clear();
+    mailboxSetHandler(1, countNotice);
+    constexpr int Threads = 4, Each = 500;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < Threads; ++t)
+        posters.emplace_back([t] {
+            for (int i = 0; i < Each; ++i)
+                mailboxPost(1, static_cast<uint32_t>(t), static_cast<uint32_t>(i));
+        });
+    // The loop is woken by the posts themselves: only Fl::wait runs here.
+    ASSERT_TRUE(gui::waitFor([] { return g_seen.size() == Threads * Each; }));
+    for (auto& p : posters)
+        p.join();
+    gui::pump(0.05);
+    for (const auto& [key, count] : g_seen)
+        ASSERT_EQ(count, 1) << key.first << "," << key.second;
+    mailboxSetHandler(1, nullptr);
+}
+
+TEST_F(Loop, AnEqualNoticeStillWaitingIsMergedIntoIt) {
+    g_seen.clear();
+    mailboxSetHandler(2, countNotice);
+    mailboxPost(2, 7, 1);
+    mailboxPost(2, 7, 1);
+    mailboxPost(2, 7, 2);
+    mailboxPost(3, 7, 1); // another kind, no handler: dropped
+    mailboxServe();
+    using Seen = std::map<std::pair<uint32_t, uint32_t>, int>;
+    EXPECT_EQ(g_seen, (Seen{{{7, 1}, 1}, {{7, 2}, 1}}));
+    mailboxPost(2, 7, 1); // served before: a new notice
+    mailboxServe();
+    EXPECT_EQ(g_seen[std::make_pair(7u, 1u)], 2);
+    mailboxSetHandler(2, nullptr);
+}
+
+std::atomic<bool> g_servedInBox{false};
+void closeBoxFromNotice(uint32_t, uint32_t) {
+    g_servedInBox = Fl::modal() != nullptr;
+    if (Fl::modal())
+        Fl::modal()->hide();
+}
+
+TEST_F(Loop, TheMailboxIsServedWhileAModalBoxWaits) {
+    g_servedInBox = false;
+    mailboxSetHandler(4, closeBoxFromNotice);
+    std::thread poster([] { mailboxPost(4, 0, 0); });
+    // Returns only when the notice, served inside the box's loop, closed it.
+    EXPECT_EQ(showMessageBox("waiting", "Box", BoxIcon::Information), 1);
+    poster.join();
+    EXPECT_TRUE(g_servedInBox);
+    mailboxSetHandler(4, nullptr);
+}
+
+TEST_F(Loop, ATimerTickNeverNestsAndTicksOnAfterABusyOne) {
+    int ticks = 0, nested = 0, depth = 0, other = 0;
+    PlatformTimer pulse([&] { ++other; });
+    PlatformTimer timer([&] {
+        ++ticks;
+        if (depth > 0)
+            ++nested;
+        ++depth;
+        if (ticks == 1) {
+            // Busy for many intervals, serving the loop meanwhile (as a
+            // modal box would): the ticks falling due now are dropped.
+            int until = other + 5;
+            gui::waitFor([&] { return other >= until; });
+        }
+        --depth;
+    });
+    pulse.start(15);
+    timer.start(10);
+    ASSERT_TRUE(gui::waitFor([&] { return ticks >= 3; }));
+    EXPECT_EQ(nested, 0);
+
+    // Stopped inside its own tick: no more ticks.
+    int stopAt = 0;
+    PlatformTimer* self = nullptr;
+    PlatformTimer stopper([&] {
+        ++stopAt;
+        self->stop();
+    });
+    self = &stopper;
+    stopper.start(10);
+    ASSERT_TRUE(gui::waitFor([&] { return stopAt == 1; }));
+    int until = other + 5;
+    ASSERT_TRUE(gui::waitFor([&] { return other >= until; }));
+    EXPECT_EQ(stopAt, 1);
+    EXPECT_FALSE(stopper.running());
+
+    // Destroyed inside its own tick: nothing touches it afterwards.
+    bool ran = false;
+    PlatformTimer* doomed = nullptr;
+    doomed = new PlatformTimer([&] {
+        ran = true;
+        delete doomed;
+    });
+    doomed->start(10);
+    ASSERT_TRUE(gui::waitFor([&] { return ran; }));
+    gui::pump(0.05);
+}
+
+TEST(MessageBoxText, LineBreaksBecomeNewlinesAndNothingElseChanges) {
+    struct Case {
+        const char *in, *out;
+    };
+    for (const Case& k :
+         {Case{"a\r\nb", "a\nb"}, Case{"a\rb\nc", "a\nb\nc"}, Case{"\r\n\r\n", "\n\n"},
+          Case{"100% %s %n %d", "100% %s %n %d"}, Case{"", ""}, Case{"@-> & x", "@-> & x"}}) {
+        SCOPED_TRACE(k.in);
+        EXPECT_EQ(messageBoxDisplayText(k.in), k.out);
+    }
+}
+
+TEST_F(Loop, AHookRecordsBoxesInsteadOfShowingThem) {
+    std::vector<std::string> seen;
+    setMessageBoxHook([&](const std::string& text, const std::string& caption, BoxIcon icon) {
+        seen.push_back(caption + "|" + text + "|" + std::to_string(int(icon)));
+        return 1;
+    });
+    EXPECT_EQ(showMessageBox("Ошибка № 5", "Ошибка", BoxIcon::Error), 1);
+    setMessageBoxHook(nullptr);
+    EXPECT_EQ(seen, std::vector<std::string>{"Ошибка|Ошибка № 5|1"});
+}
+
+// What a timer sees while boxes are open: the modal window's caption and
+// its buttons' labels.
+struct BoxSpy {
+    std::vector<std::string> captions;
+    std::vector<std::string> buttons;
+    int ticks = 0;
+    void look() {
+        ++ticks;
+        Fl_Window* box = Fl::modal();
+        if (!box)
+            return;
+        std::string caption = box->label() ? box->label() : "";
+        if (captions.empty() || captions.back() != caption)
+            captions.push_back(caption);
+        for (int i = 0; i < box->children(); ++i)
+            if (auto* b = dynamic_cast<Fl_Button*>(box->child(i)))
+                if (std::find(buttons.begin(), buttons.end(), b->label()) == buttons.end())
+                    buttons.push_back(b->label());
+    }
+};
+
+TEST_F(Loop, ARealBoxHasOneOkButtonClosesWithEnterOrEscapeAndTimersRunMeanwhile) {
+    for (const char* keys : {"Escape", "Return"}) {
+        SCOPED_TRACE(keys);
+        BoxSpy spy;
+        std::thread presser;
+        // The timer keeps ticking while the box waits; once the box has the
+        // keyboard, a real key press is sent to close it.
+        PlatformTimer timer([&] {
+            spy.look();
+            Fl_Window* box = Fl::modal();
+            if (box && !presser.joinable() && spy.ticks >= 3 && Fl::focus() &&
+                Fl::focus()->window() == box)
+                presser = std::thread(
+                    [keys] { std::system((std::string("xdotool key ") + keys).c_str()); });
+        });
+        timer.start(20);
+        EXPECT_EQ(showMessageBox("Line one\r\nLine two", "Справка", BoxIcon::Information), 1);
+        timer.stop();
+        ASSERT_TRUE(presser.joinable());
+        presser.join();
+        EXPECT_GE(spy.ticks, 3);
+        EXPECT_EQ(spy.captions, std::vector<std::string>{"Справка"});
+        EXPECT_EQ(spy.buttons, std::vector<std::string>{"OK"});
+    }
+}
+
+std::vector<std::string> g_modal;
+void recordModal(uint32_t, uint32_t) {
+    if (Fl::modal())
+        g_modal.push_back(Fl::modal()->label());
+}
+
+TEST_F(Loop, ABoxOpenedWhileAnotherWaitsIsShownOnTopAndBothClose) {
+    std::vector<std::string>& modal = g_modal;
+    modal.clear();
+    mailboxSetHandler(5, recordModal);
+    bool innerClosedByKey = false;
+    PlatformTimer opener([&] {
+        if (!Fl::modal() || !modal.empty())
+            return;
+        modal.push_back(Fl::modal()->label());
+        {
+            gui::PopupClicker closeInner("Escape");
+            mailboxPost(5, 0, 0); // served by the second box's loop
+            showMessageBox("second", "Second", BoxIcon::Error);
+            innerClosedByKey = closeInner.clicked();
+        }
+        // Back in the first box, which is modal again: close it too.
+        if (Fl::modal())
+            modal.push_back(Fl::modal()->label());
+        if (Fl::modal())
+            Fl::modal()->hide();
+    });
+    opener.start(20);
+    showMessageBox("first", "First", BoxIcon::Warning);
+    opener.stop();
+    EXPECT_TRUE(innerClosedByKey);
+    EXPECT_EQ(modal, (std::vector<std::string>{"First", "Second", "First"}));
+    mailboxSetHandler(5, nullptr);
+}
+
+TEST_F(Loop, FontsMapToLiberationSansAtTheDesktopsPixelHeight) {
+    EXPECT_EQ(fontPixelHeightAt(8, 96), 11);
+    EXPECT_EQ(fontPixelHeightAt(8, 120), 13);
+    EXPECT_EQ(fontPixelHeightAt(8, 100), 11);
+    EXPECT_EQ(fontPixelHeightAt(9, 96), 12);
+    EXPECT_EQ(fontPixelHeight(8), fontPixelHeightAt(8, screenDpi()));
+
+    Fl_Font sans = platformFont("MS Sans Serif", 0);
+    EXPECT_EQ(platformFont("Tahoma", 0), sans);
+    EXPECT_NE(platformFont("MS Sans Serif", FontBold), sans);
+    // Liberation Sans has Arial's metrics: "99:99:99" at 11 px is 43 px
+    // wide (DejaVu Sans, the usual fallback, would be 50).
+    Fl_Window w(10, 10);
+    w.show();
+    ASSERT_TRUE(gui::waitFor([&] { return w.shown(); }));
+    w.make_current();
+    fl_font(sans, 11);
+    double width = fl_width("99:99:99");
+    EXPECT_GE(width, 40);
+    EXPECT_LE(width, 45);
+    w.hide();
+}
+
+} // namespace

@@ -191,6 +191,12 @@ bool PopupClicker::clicked() {
     return m_clicked;
 }
 
+void parkMouse() {
+    std::string where = run("xdotool getmouselocation --shell").output;
+    if (where.find("X=0\n") == std::string::npos || where.find("Y=0\n") == std::string::npos)
+        run("xdotool mousemove --sync 0 0");
+}
+
 bool waitForWindowManager() {
     // A window mapped while the window manager is still starting can be
     // missed by it and stay unmapped: wait until it announces itself.

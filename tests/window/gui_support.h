@@ -36,6 +36,11 @@ struct Screenshot {
 };
 Screenshot grab();
 
+// Moves the mouse to the screen's corner (0, 0). xdotool's "mousemove
+// --sync" waits for the pointer to move, so a test that starts with the
+// pointer parked never asks to move it to where it already is.
+void parkMouse();
+
 // Waits until the window manager runs; call before showing a window.
 bool waitForWindowManager();
 

@@ -50,6 +50,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gui::waitForWindowManager());
+        gui::parkMouse();
         c = buildMainWindowControls();
         c.finish();
         c.mainWindow->start();

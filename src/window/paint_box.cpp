@@ -66,7 +66,7 @@ private:
 } // namespace
 
 THIPaintBox::~THIPaintBox() {
-    Fl::remove_check(serveRefresh, this);
+    Fl::remove_timeout(serveRefresh, this);
 }
 
 void THIPaintBox::setup(THIMainForm& form) {
@@ -76,7 +76,6 @@ void THIPaintBox::setup(THIMainForm& form) {
     attach(w, &form);
     applyCommonSettings();
     resized(w->w(), w->h());
-    Fl::add_check(serveRefresh, this);
 }
 
 void THIPaintBox::resized(int width, int height) {
@@ -85,9 +84,13 @@ void THIPaintBox::resized(int width, int height) {
     m_onScreen.clear();
 }
 
+// A timeout due at once runs in the loop's pass that is serving timeouts
+// (right after the tick that asked) and before the window is redrawn.
 void THIPaintBox::refresh(TData&, uint16_t) {
-    if (m_widget)
+    if (m_widget && !m_refreshDue) {
         m_refreshDue = true;
+        Fl::add_timeout(0.0, serveRefresh, this);
+    }
 }
 
 void THIPaintBox::image(TData& value, uint16_t) {

@@ -357,8 +357,9 @@ TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
     // Still the same handle, still playing, still sounding.
     EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
     // A frame or two is lost where the connections meet; the tone goes on
-    // with no gap worth the name.
-    std::vector<int16_t> heard = rec.left(rec.frames(), rate);
+    // with no gap worth the name (the window starts once sound is sure to
+    // have reached the sink).
+    std::vector<int16_t> heard = rec.left(rec.frames() + rate / 4, rate);
     EXPECT_NEAR(frequency_of(heard), 1000.0, 10.0);
     int quiet_blocks = 0;
     for (size_t b = 0; b + rate / 100 <= heard.size(); b += rate / 100)
@@ -367,23 +368,20 @@ TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
 }
 
 TEST_F(SndStream, PlayAfterTheServerDroppedAStoppedStreamStartsAfresh) {
-    struct Bytes {
-        std::atomic<size_t> audio{0};
-    } bytes;
     Station station(
         {"--audio", tone_mp3(1000, 5), "--metaint", "0", "--fault", "close-after=40000"});
+    std::atomic<bool> ended{false};
     uint32_t h = open(
         station.url(), 0,
-        [](const void* data, uint32_t length, void* user) {
-            if (data && length)
-                static_cast<Bytes*>(user)->audio += length;
+        [](const void* data, uint32_t, void* user) {
+            if (!data)
+                *static_cast<std::atomic<bool>*>(user) = true;
         },
-        &bytes);
+        &ended);
     ASSERT_NE(h, 0u) << SND_ErrorGetCode();
     // The server sends its 40000 bytes and hangs up while the stream is
-    // stopped; the end follows the last bytes on the network thread.
-    ASSERT_TRUE(wait_until([&] { return bytes.audio >= 40000; }));
-    std::this_thread::sleep_for(300ms);
+    // stopped; the null buffer says the download ended.
+    ASSERT_TRUE(wait_until([&] { return ended.load(); }));
     ASSERT_EQ(station.requests(), 1);
     ASSERT_TRUE(SND_ChannelPlay(h, false));
     // The stale buffer is dropped: the stream waits for the new connection.

@@ -506,14 +506,8 @@ void Channel::main_loop() {
             handle_transfer_end();
         // A stopped stream we no longer read from: notice when the server
         // lets go of it, so that the next play starts afresh.
-        if (!m_transfer_over && !m_playing && m_http.paused() && m_http.peer_closed()) {
-            m_http.stop();
-            m_transfer_over = true;
-            if (m_live) {
-                std::lock_guard lock(m_mutex);
-                m_dropped = true;
-            }
-        }
+        if (!m_transfer_over && !m_playing && m_http.paused() && m_http.peer_closed())
+            handle_transfer_end();
         if (m_retry_at && Clock::now() >= *m_retry_at) {
             m_retry_at.reset();
             // A failed start is seen as an ended transfer on the next turn.
@@ -552,36 +546,34 @@ void Channel::handle_requests() {
 
 void Channel::handle_transfer_end() {
     m_transfer_over = true;
+    bool had_audio = m_phase == Phase::Audio;
     m_http.stop();
     if (!m_live) {
         // A file, not a live stream: its end (or its loss) is the end.
-        finish_source();
-        return;
+        m_source_finished = true;
+    } else {
+        if (m_connection_bytes >= healthy_connection_bytes)
+            m_retries = 0;
+        if (m_playing) {
+            schedule_retry();
+        } else {
+            std::lock_guard lock(m_mutex);
+            m_dropped = true;
+        }
     }
-    if (m_connection_bytes >= healthy_connection_bytes)
-        m_retries = 0;
-    if (!m_playing) {
-        std::lock_guard lock(m_mutex);
-        m_dropped = true;
-        return;
-    }
-    schedule_retry();
+    // The null buffer that ends a download, once the stream knows what
+    // comes next.
+    if (had_audio)
+        download_callback(nullptr, 0);
 }
 
 void Channel::schedule_retry() {
     if (m_retries >= max_retries) {
-        finish_source();
+        m_source_finished = true;
         return;
     }
     m_retry_at = Clock::now() + std::chrono::milliseconds(retry_delay_ms[m_retries]);
     ++m_retries;
-}
-
-void Channel::finish_source() {
-    if (m_source_finished)
-        return;
-    m_source_finished = true;
-    download_callback(nullptr, 0);
 }
 
 size_t Channel::byte_rate() const {

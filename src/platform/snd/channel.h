@@ -81,7 +81,6 @@ private:
     void handle_requests();
     void handle_transfer_end();
     void schedule_retry();
-    void finish_source();
     void classify(const char* data, size_t size);
     void fail_transfer(int code);
     void on_header_line(std::string_view line) override;

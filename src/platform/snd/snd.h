@@ -51,7 +51,8 @@ constexpr uint32_t SND_DATA_FFT1024 = 0x80000002; // 512 floats
 constexpr uint32_t SND_DATA_FFT_NOWINDOW = 0x20;
 
 // Download callback: audio blocks (length > 0), status text lines under
-// SND_STREAM_STATUS (zero-terminated, length 0) and a final null buffer.
+// SND_STREAM_STATUS (zero-terminated, length 0), and a null buffer each time
+// a download ends (the server closed or dropped the connection).
 using SND_DOWNLOADPROC = void(const void* buffer, uint32_t length, void* user);
 // Sync callback: (sync handle, channel handle, data, user).
 using SND_SYNCPROC = void(uint32_t sync, uint32_t channel, uint32_t data, void* user);

@@ -356,15 +356,16 @@ TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
     ASSERT_TRUE(wait_until([&] { return station.requests() >= 2; }));
     // Still the same handle, still playing, still sounding.
     EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
-    // A frame or two is lost where the connections meet; the tone goes on
-    // with no gap worth the name (the window starts once sound is sure to
-    // have reached the sink).
+    // A frame or two is lost where the connections meet; the tone goes on.
+    // A stream that ran dry and re-buffered would be silent for a second;
+    // a starved machine may drop a few blocks, which is not what this tests.
+    // (The window starts once sound is sure to have reached the sink.)
     std::vector<int16_t> heard = rec.left(rec.frames() + rate / 4, rate);
     EXPECT_NEAR(frequency_of(heard), 1000.0, 10.0);
     int quiet_blocks = 0;
     for (size_t b = 0; b + rate / 100 <= heard.size(); b += rate / 100)
         quiet_blocks += peak_of(slice(heard, b, rate / 100)) < 3000;
-    EXPECT_LE(quiet_blocks, 10);
+    EXPECT_LE(quiet_blocks, 30);
 }
 
 TEST_F(SndStream, PlayAfterTheServerDroppedAStoppedStreamStartsAfresh) {

@@ -9,7 +9,7 @@ import socket
 import subprocess
 
 from e2e import (START, MAIN_TITLE, Recorder, TestFailure, Window, check, log, run_test,
-                 viewable_named, wait_for, xdo)
+                 viewable_named, wait_for)
 
 
 def accepts(port):

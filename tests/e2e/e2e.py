@@ -18,6 +18,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 
 MAIN_TITLE = "Радио VL"
 RATE = 44100
@@ -30,6 +31,7 @@ SEARCH = (10, 110, 90, 20)
 COMBO = (10, 140, 90, 21)
 TITLE_BOX = (10, 165, 280, 20)
 VOLUME_BAR = (15, 10, 290, 20)
+VOLUME_MORE_ARROW = (VOLUME_BAR[0] + VOLUME_BAR[2] - 10, VOLUME_BAR[1] + VOLUME_BAR[3] // 2)
 SPECTRUM = (110, 40, 225, 120)
 CLOCK = (295, 165, 46, 17)
 CLIENT_SIZE = (344, 196)
@@ -126,6 +128,21 @@ class Session:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def keep_screen(name):
+    """On failure, the whole screen is kept where RADIO_VL_E2E_ARTIFACTS
+    points (ctest's output folder by default) to show what went wrong."""
+    folder = os.environ.get("RADIO_VL_E2E_ARTIFACTS")
+    if not folder:
+        return
+    try:
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "%s-%d.png" % (name, int(time.time())))
+        subprocess.run(["import", "-silent", "-window", "root", path], timeout=30)
+        print("screen kept in %s" % path, file=sys.stderr)
+    except Exception as e:
+        print("could not keep the screen: %s" % e, file=sys.stderr)
+
+
 def run_test(name, body):
     """Runs body(session) and exits with 0 on success, 1 on failure."""
     s = Session(name)
@@ -135,6 +152,10 @@ def run_test(name, body):
         failed = False
     except TestFailure as e:
         print("FAIL: %s" % e, file=sys.stderr)
+        keep_screen(name)
+    except Exception:
+        traceback.print_exc()
+        keep_screen(name)
     finally:
         s.close(failed)
     if not failed:
@@ -204,7 +225,15 @@ WINDOW_LINE = re.compile(
 
 def x_windows():
     """Every window of the display: dicts with id, name, w, h, x, y (absolute)."""
-    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, check=True).stdout
+    # A window that goes away while xwininfo walks the tree makes it fail:
+    # ask again.
+    for _ in range(10):
+        r = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True)
+        if r.returncode == 0:
+            break
+        time.sleep(0.05)
+    check(r.returncode == 0, "xwininfo -root -tree failed: %s" % r.stderr.decode()[-500:])
+    out = r.stdout
     found = []
     for line in out.decode("utf-8", "replace").splitlines():
         m = WINDOW_LINE.match(line)
@@ -280,22 +309,33 @@ class Window:
         return screenshot(self.x + x, self.y + y, w, h)
 
     def pick_channel(self, index):
-        """Opens the channel combo box's list and clicks item `index`."""
+        """Picks item `index` of the channel combo box the way a hand does it
+        in one stroke: press on the drop-down button, move onto the item once
+        the list shows, release. (A quick click leaves the list open only if
+        FLTK still counts it a click, which a loaded machine can spoil.)"""
         before = {w["id"] for w in x_windows()}
         x, y, w, h = COMBO
-        self.click(x + w - 8, y + h // 2)
+        xdo("mousemove", "--sync", self.x + x + w - 8, self.y + y + h // 2)
+        xdo("mousedown", 1)
+        try:
+            def menu():
+                for win in x_windows():
+                    if win["top"] and win["id"] not in before and win["w"] > 20 and win["h"] > 40:
+                        info = window_info(win["id"])
+                        if info and info["viewable"]:
+                            return info
+                return None
+            m = wait_for(menu, 20, "the channel list to drop down")
+            item_y = m["y"] + 3 + (m["h"] - 6) * (2 * index + 1) // 8
+            xdo("mousemove", "--sync", m["x"] + m["w"] // 2, item_y)
+        finally:
+            xdo("mouseup", 1)
 
-        def menu():
-            for win in x_windows():
-                if win["top"] and win["id"] not in before and win["w"] > 20 and win["h"] > 40:
-                    info = window_info(win["id"])
-                    if info and info["viewable"]:
-                        return info
-            return None
-        m = wait_for(menu, 20, "the channel list to drop down")
-        item_y = m["y"] + 3 + (m["h"] - 6) * (2 * index + 1) // 8
-        xdo("mousemove", "--sync", m["x"] + m["w"] // 2, item_y)
-        xdo("click", 1)
+    def volume_to_50(self):
+        """From 100: a click on the right arrow (which stays at 100 however
+        long the press lasts) gives the slider focus, then five Page Up keys."""
+        self.click(*VOLUME_MORE_ARROW)
+        xdo("key", "Prior", "Prior", "Prior", "Prior", "Prior")
 
     def title_text(self):
         """The title box's text, as select-all and copy give it."""

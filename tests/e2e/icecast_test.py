@@ -9,8 +9,8 @@ import os
 import subprocess
 import urllib.parse
 
-from e2e import (COMBO, SEARCH, SPECTRUM, START, STOP, VOLUME_BAR, BAR_COLOUR, PEAK_COLOUR,
-                 Player, Recorder, check, log, run_test, wait_for, xdo)
+from e2e import (SEARCH, SPECTRUM, START, STOP, BAR_COLOUR, PEAK_COLOUR,
+                 Player, Recorder, check, log, run_test, wait_for)
 
 TONES = [1000, 1500, 2000, 3000]  # the world's tones of /ch1../ch4
 SEARCH_PREFIX = "https://yandex.ru/search/?text="
@@ -83,13 +83,10 @@ def body(s):
                 and any("'" in l for l in lines) and any("&" in l for l in lines))
     wait_for(kinds, 40, "Cyrillic, apostrophe and ampersand titles in the log")
 
-    # Volume: one click in the trough left of the thumb (a page, 100 -> 90),
-    # then four Page Up keys: 50.
     rec.wait_sound(seconds=1.0)
     full = rec.level()
     check(full > 0.1, "the level at volume 100 is only %.3f" % full)
-    win.click(VOLUME_BAR[0] + 25, VOLUME_BAR[1] + VOLUME_BAR[3] // 2)
-    xdo("key", "Prior", "Prior", "Prior", "Prior")
+    win.volume_to_50()
 
     def halved():
         ratio = rec.level(0.5) / full

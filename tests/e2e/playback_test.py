@@ -5,9 +5,9 @@ a 1000 Hz tone. Start gives sound, Stop silence, Start again resumes; the
 slider at 50 halves the level; the tallest bar is bar 5, dark grey, and when
 channel 2 takes over, bar 5 falls and leaves its red peak marker above it."""
 
-from e2e import (SPECTRUM, START, STOP, VOLUME_BAR, BAR_COLOUR, PEAK_COLOUR, Player, Recorder,
+from e2e import (SPECTRUM, START, STOP, BAR_COLOUR, PEAK_COLOUR, Player, Recorder,
                  check, log, make_tone, run_test, start_proxy, start_test_station,
-                 wait_for, xdo)
+                 wait_for)
 
 LOW, HIGH = 430.66, 1000
 BASELINE = SPECTRUM[3] - 2  # bars stand on row 118 of the box
@@ -78,10 +78,7 @@ def body(s):
     full = rec.level()
     log("Start: sound, level %.3f" % full)
 
-    # The slider at 50: a trough click left of the thumb (100 -> 90) and four
-    # Page Up keys.
-    win.click(VOLUME_BAR[0] + 25, VOLUME_BAR[1] + VOLUME_BAR[3] // 2)
-    xdo("key", "Prior", "Prior", "Prior", "Prior")
+    win.volume_to_50()
 
     def ratio():
         r = rec.level(0.5) / full

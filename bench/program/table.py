@@ -77,7 +77,7 @@ print(
         window, idle_window, runs
     )
 )
-print("to sound: ours from the Start click, peers from process start.")
+print("to sound: ours from the Start click, peers from process start. gaps/min: drops to silence\nheard at the sink; every player hears about one per 10 s loop of the test files (6/min).")
 for n, row in enumerate(rows):
     print("  ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(row)))
     if n == 0:

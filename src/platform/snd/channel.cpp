@@ -595,10 +595,16 @@ bool Channel::rebuffered() const {
 void Channel::flow_control() {
     if (m_phase != Phase::Audio || m_http.state() != HttpSource::State::Running)
         return;
+    // Reading resumes a quarter second below the cap, not far below it: what
+    // the server sent while we paused arrives at once on resume, and a burst
+    // of more than a second would carry two title changes into one read,
+    // where the second hides the first from a listener that reads the
+    // current title after each change.
     size_t cap = buffer_cap();
+    size_t gap = std::clamp<size_t>(byte_rate() / 4, 2048, cap / 4);
     if (!m_http.paused() && buffered() >= cap)
         m_http.set_paused(true);
-    else if (m_http.paused() && buffered() < cap * 3 / 4)
+    else if (m_http.paused() && buffered() + gap <= cap)
         m_http.set_paused(false);
 }
 

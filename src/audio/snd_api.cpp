@@ -1,6 +1,32 @@
 // The real library behind SndApi, and the switch a test uses to replace it.
 #include "audio/snd_api.h"
 
+namespace {
+
+// The text a metadata change carried, shown by its own title run. GUI thread only.
+struct HeldMeta {
+    uint32_t handle = 0;
+    bool hasText = false;
+    std::string text;
+};
+HeldMeta g_held;
+
+} // namespace
+
+void holdMeta(uint32_t handle, const std::string* text) {
+    g_held.handle = handle;
+    g_held.hasText = text != nullptr;
+    g_held.text = text ? *text : std::string();
+}
+
+bool RealSndApi::MetaSnapshot(uint32_t handle, std::string& text) {
+    const char* tags = SND_ChannelGetTags(handle, SND_TAG_META);
+    if (!tags)
+        return false;
+    text = tags;
+    return true;
+}
+
 bool RealSndApi::Init(int device, uint32_t freq, uint32_t flags, void* win, const void* dsguid) {
     return SND_Init(device, freq, flags, win, dsguid);
 }
@@ -37,6 +63,8 @@ bool RealSndApi::ChannelSetAttribute(uint32_t handle, uint32_t attrib, float val
     return SND_ChannelSetAttribute(handle, attrib, value);
 }
 const char* RealSndApi::ChannelGetTags(uint32_t handle, uint32_t tags) {
+    if (handle != 0 && handle == g_held.handle && tags == SND_TAG_META)
+        return g_held.hasText ? g_held.text.c_str() : nullptr;
     return SND_ChannelGetTags(handle, tags);
 }
 uint32_t RealSndApi::ChannelIsActive(uint32_t handle) {

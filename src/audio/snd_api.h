@@ -10,6 +10,7 @@
 #include "platform/snd/snd.h"
 
 #include <cstdint>
+#include <string>
 
 class SndApi {
 public:
@@ -31,6 +32,12 @@ public:
     virtual const char* ChannelGetTags(uint32_t handle, uint32_t tags) = 0;
     virtual uint32_t ChannelIsActive(uint32_t handle) = 0;
     virtual int32_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) = 0;
+
+    // Library thread, inside a metadata sync: copies the text the change
+    // carried (the stream's metadata at that moment) so that the title run
+    // for this very change shows it, however late the GUI thread gets to
+    // it. False when there is none or the implementation cannot tell.
+    virtual bool MetaSnapshot(uint32_t, std::string&) { return false; }
 };
 
 // Passes every call on to the real library.
@@ -52,6 +59,7 @@ public:
     const char* ChannelGetTags(uint32_t handle, uint32_t tags) override;
     uint32_t ChannelIsActive(uint32_t handle) override;
     int32_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) override;
+    bool MetaSnapshot(uint32_t handle, std::string& text) override;
 };
 
 // The library the audio elements call now.
@@ -59,3 +67,8 @@ SndApi& sndApi();
 // Installs another implementation (a test's recorder); null restores the
 // real library. The caller keeps ownership.
 void setSndApi(SndApi* api);
+
+// GUI thread: while a title run for one metadata change is going, the real
+// library's metadata of that stream reads as the text that change carried
+// (null text: none). holdMeta(0, ...) ends the hold.
+void holdMeta(uint32_t handle, const std::string* text);

@@ -7,6 +7,12 @@
 // address: a callback only posts (handle, id) to the mailbox, and the GUI
 // thread looks the id up in the table of live elements. Status texts need a
 // payload, so they wait in a small locked queue of their own.
+//
+// Every metadata change gets a title run of its own, in order, even when
+// the GUI thread is held up (a log save waiting for the disk) while the
+// next change comes: the sync copies the text its change carried into a
+// queue, and the run for that change reads it instead of whatever the
+// stream carries by then. The library's thread never waits for the GUI.
 #include "audio/snd_stream_create_url.h"
 
 #include "audio/snd_api.h"
@@ -42,6 +48,26 @@ StatusQueue& statusQueue() {
 // A server sends a few dozen header lines; anything beyond this while the
 // GUI thread is held up is dropped rather than piling up.
 constexpr size_t MaxPendingStatus = 256;
+
+// Metadata changes on their way to the GUI thread, oldest first. Left alive
+// at exit like the status queue.
+struct MetaChange {
+    uint32_t id;
+    uint32_t handle;
+    bool hasSnapshot;
+    std::string text;
+};
+struct MetaQueue {
+    std::mutex lock;
+    std::deque<MetaChange> changes;
+};
+MetaQueue& metaQueue() {
+    static auto* queue = new MetaQueue;
+    return *queue;
+}
+// Titles change seconds apart; this many waiting means the GUI thread has
+// been stuck for minutes, and the oldest are let go.
+constexpr size_t MaxPendingMeta = 256;
 
 void* userValue(uint32_t id) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
@@ -104,23 +130,51 @@ void THISND_StreamCreateURL::downloadProc(const void* buffer, uint32_t length, v
 
 // Library thread: the metadata changed. Names the stream and the element.
 void THISND_StreamCreateURL::syncProc(uint32_t, uint32_t channel, uint32_t, void* user) {
+    MetaChange change{idOf(user), channel, false, {}};
+    change.hasSnapshot = sndApi().MetaSnapshot(channel, change.text);
+    {
+        MetaQueue& queue = metaQueue();
+        std::lock_guard<std::mutex> guard(queue.lock);
+        if (queue.changes.size() >= MaxPendingMeta)
+            queue.changes.pop_front();
+        queue.changes.push_back(std::move(change));
+    }
     mailboxPost(MetaNotice, channel, idOf(user));
 }
 
-// GUI thread.
-void THISND_StreamCreateURL::serveMeta(uint32_t handle, uint32_t id) {
-    if (!dispatchEnabled()) {
-        return;
+// GUI thread. One run per change, oldest first. Changes whose text could not
+// be copied (a library that cannot tell) merge into one run that reads the
+// stream's metadata as it is now.
+void THISND_StreamCreateURL::serveMeta(uint32_t, uint32_t) {
+    std::deque<MetaChange> changes;
+    {
+        MetaQueue& queue = metaQueue();
+        std::lock_guard<std::mutex> guard(queue.lock);
+        changes.swap(queue.changes);
     }
-    auto found = liveStreams().find(id);
-    if (found == liveStreams().end()) {
-        return;
+    const MetaChange* lastPlain = nullptr;
+    for (const MetaChange& change : changes) {
+        if (!dispatchEnabled()) {
+            return;
+        }
+        auto found = liveStreams().find(change.id);
+        if (found == liveStreams().end()) {
+            continue;
+        }
+        THISND_StreamCreateURL* stream = found->second;
+        if (change.handle == 0 || stream->m_channelHandle != change.handle) {
+            continue;
+        }
+        if (change.hasSnapshot) {
+            lastPlain = nullptr;
+            holdMeta(change.handle, &change.text);
+            fireNull(stream->MetaChanged);
+            holdMeta(0, nullptr);
+        } else if (!lastPlain || lastPlain->id != change.id || lastPlain->handle != change.handle) {
+            lastPlain = &change;
+            fireNull(stream->MetaChanged);
+        }
     }
-    THISND_StreamCreateURL* stream = found->second;
-    if (handle == 0 || stream->m_channelHandle != handle) {
-        return;
-    }
-    fireNull(stream->MetaChanged);
 }
 
 // GUI thread. Takes the waiting texts first, so an event chain that makes

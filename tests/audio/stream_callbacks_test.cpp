@@ -132,3 +132,52 @@ TEST_F(StreamCallbacks, StatusTextsAreDeliveredInOrderAndDroppedWithTheirElement
     mailboxServe();
     EXPECT_TRUE(snd.take().empty());
 }
+
+namespace {
+// A library that can tell what each change carried, as the real one can.
+class SnapshotSnd : public FakeSnd {
+public:
+    std::string current;
+    bool MetaSnapshot(uint32_t, std::string& text) override {
+        text = current;
+        return true;
+    }
+};
+// Logs what the real library's metadata reads as while the run goes on.
+class HeldReader : public Element {
+public:
+    FakeSnd* snd = nullptr;
+    void read(TData&, uint16_t) {
+        RealSndApi real;
+        const char* held = real.ChannelGetTags(7, SND_TAG_META);
+        snd->note(std::string("run sees ") + (held ? held : "(null)"));
+    }
+};
+} // namespace
+
+TEST(StreamMetaChanges, EachChangeGetsItsOwnRunWithTheTextItCarriedInOrder) {
+    SnapshotSnd snd;
+    THISND_StreamCreateURL stream;
+    HeldReader reader;
+    reader.snd = &snd;
+    stream.MetaChanged = makeLink<&HeldReader::read>(&reader);
+    enableDispatch();
+    mailboxServe();
+    snd.createResults = {7};
+    TData v;
+    stream.Open(v, 0);
+    snd.take();
+    // Three changes arrive while the GUI thread is busy elsewhere.
+    for (const char* title : {"StreamTitle='A';", "StreamTitle='B';", "StreamTitle='C';"}) {
+        snd.current = title;
+        SND_SYNCPROC* proc = snd.syncProc;
+        void* user = snd.syncUser;
+        std::thread([=] { proc(100, 7, 0, user); }).join();
+    }
+    mailboxServe();
+    EXPECT_EQ(snd.take(), (Log{"run sees StreamTitle='A';", "run sees StreamTitle='B';",
+                               "run sees StreamTitle='C';"}));
+    // Outside a run the hold is gone: the library is asked again.
+    holdMeta(0, nullptr);
+    disableDispatch();
+}

@@ -1,6 +1,7 @@
 // libcurl setup for internet radio: Shoutcast v1 quirks, no whole-transfer
 // timeout, bounded heads and redirects, proxies from the environment.
 #include "platform/snd/http_source.h"
+#include "platform/snd/text_util.h"
 
 #include <cctype>
 #include <mutex>
@@ -11,22 +12,6 @@ namespace snd {
 namespace {
 
 std::once_flag curl_once;
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // "HTTP/1.1 404 Not Found" or "ICY 200 OK": the status code, or -1.
 long status_of(std::string_view line) {

@@ -1,6 +1,7 @@
 // Playlist parsing: tolerant of BOMs, CR LF, blanks and case, strict about
 // what an entry may point to.
 #include "platform/snd/playlist.h"
+#include "platform/snd/text_util.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,21 +10,6 @@
 
 namespace snd {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::string_view skip_bom(std::string_view s) {
     if (s.substr(0, 3) == "\xEF\xBB\xBF")

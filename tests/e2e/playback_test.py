@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Playback heard and seen, against the local test station: channel 1 is a
 430.66 Hz tone (FFT bin 10 at 44.1 kHz, so bar 5 of the spectrum), channel 2
-a 1000 Hz tone. Start gives sound, Stop silence, Start again resumes; the
-slider at 50 halves the level; the tallest bar is bar 5, dark grey, and when
-channel 2 takes over, bar 5 falls and leaves its red peak marker above it."""
+a 1000 Hz tone, both with titles changing every 50 ms. Start gives sound,
+Stop silence, Start again resumes; the slider at 50 halves the level; the
+tallest bar is bar 5, dark grey, and when channel 2 takes over, bar 5 falls
+and leaves its red peak marker above it; the window closes with code 0 while
+titles keep coming."""
 
 from e2e import (SPECTRUM, START, STOP, BAR_COLOUR, PEAK_COLOUR, Player, Recorder,
                  check, log, make_tone, run_test, start_proxy, start_test_station,
@@ -50,7 +52,11 @@ def body(s):
     low, high = s.path("low.mp3"), s.path("high.mp3")
     make_tone(s, low, LOW)
     make_tone(s, high, HIGH)
-    _, ports = start_test_station(s, [low, high], ["--title", "Tone {port}"])
+    # Titles change every 50 ms: the title chain runs all the time, also
+    # while the window closes.
+    _, ports = start_test_station(s, [low, high], ["--title", "Tone {port} A", "--title",
+                                                    "Tone {port} B", "--title-interval-ms", "50",
+                                                    "--metaint", "2048"])
     proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0],
                             1: "http://127.0.0.1:%d/128" % ports[1]})
     player = Player(s, http_proxy=proxy)
@@ -107,6 +113,8 @@ def body(s):
                                 "a red peak marker above bar 5")
     log("marker at row %d, bar top %s" % (marker, top))
     rec.wait_tone(HIGH, [LOW, HIGH])
+    count = len(player.log_lines())
+    wait_for(lambda: len(player.log_lines()) > count + 5, 20, "titles to keep coming")
     code = player.close(win)
     check(code == 0, "radio-vl ended with code %s" % code)
 

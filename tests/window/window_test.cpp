@@ -466,7 +466,8 @@ TEST_F(MainWindowTest, SliderFollowsRealKeysAndMouse) {
              std::to_string(o.x + thumbX - 40) + " " + std::to_string(o.y + 20) +
              " mousemove --sync " + std::to_string(o.x + 5) + " " + std::to_string(o.y + 20) +
              " mouseup 1");
-    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() >= 3 && rec.log.back() == "0:0"; }));
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() >= 3 && rec.log.back() == "0:0"; }))
+        << ::testing::PrintToString(rec.log);
     ASSERT_GE(rec.log.size(), 4u);
     size_t n = rec.log.size();
     EXPECT_EQ(rec.log[n - 1], "0:0");

@@ -325,7 +325,10 @@ class Window:
                         if info and info["viewable"]:
                             return info
                 return None
-            m = wait_for(menu, 20, "the channel list to drop down")
+            # On a loaded machine, after the playing channel's server died,
+            # a press has been seen to reach the player only some 35 s late
+            # (its main loop idle, no pointer grab): the bound rides that out.
+            m = wait_for(menu, 60, "the channel list to drop down")
             item_y = m["y"] + 3 + (m["h"] - 6) * (2 * index + 1) // 8
             xdo("mousemove", "--sync", m["x"] + m["w"] // 2, item_y)
         finally:

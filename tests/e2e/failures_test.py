@@ -48,7 +48,7 @@ def check_no_box_after_start(win):
     about box, and no error box came first."""
     win.click_control(START)
     win.click_control(HELP)
-    about = wait_window("Справка", 20)
+    about = wait_window("Справка", 60)
     check(not viewable_named("Ошибка"), "an error box after Start with no stream")
     press_ok(about)
 
@@ -100,7 +100,7 @@ def server_dies(s):
     rec.wait_silence(timeout=60)
     player.check_running()
     win.click_control(HELP)
-    press_ok(wait_window("Справка", 20))
+    press_ok(wait_window("Справка", 60))
     # Another channel still plays.
     win.pick_channel(1)
     try:

@@ -37,6 +37,8 @@ void appInit() {
     Fl::set_font(FL_HELVETICA_ITALIC, "ILiberation Sans");
     Fl::set_font(FL_HELVETICA_BOLD_ITALIC, "PLiberation Sans");
     FL_NORMAL_SIZE = fontPixelHeight(8);
+    // The window class desktops match with the menu entry (StartupWMClass).
+    Fl_Window::default_xclass("radio-vl");
     g_initialized = true;
     mailboxAppReady();
 }

@@ -53,10 +53,10 @@ if present:
     lightest = min(present, key=lambda p: median(p, "rss"))
 
 
-def ratio_row(label, peer):
+def ratio_row(label, peer, player="ours"):
     row = [label]
     for metric, _, _ in columns:
-        ours = median("ours", metric)
+        ours = median(player, metric)
         theirs = median(peer, metric) if peer else None
         if ours is None or not theirs:
             row.append("-")
@@ -68,7 +68,7 @@ def ratio_row(label, peer):
 rows.append(ratio_row("ours / mpg123", "mpg123"))
 if lightest:
     rows.append(ratio_row("ours / " + lightest, lightest))
-    idle = ratio_row("ours-idle / " + lightest + "-idle", lightest + "-idle")
+    idle = ratio_row("ours-idle / " + lightest + "-idle", lightest + "-idle", "ours-idle")
     rows.append([idle[0], idle[1]] + ["-"] * (len(columns) - 1))
 
 widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]

@@ -313,6 +313,7 @@ class Window:
         in one stroke: press on the drop-down button, move onto the item once
         the list shows, release. (A quick click leaves the list open only if
         FLTK still counts it a click, which a loaded machine can spoil.)"""
+        activate(self.id)  # as a hand's pick does: the window has the focus first
         before = {w["id"] for w in x_windows()}
         x, y, w, h = COMBO
         xdo("mousemove", "--sync", self.x + x + w - 8, self.y + y + h // 2)

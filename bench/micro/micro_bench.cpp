@@ -55,23 +55,28 @@ public:
     const char* ChannelGetTags(uint32_t, uint32_t) override { return nullptr; }
     uint32_t ChannelIsActive(uint32_t) override { return SND_ACTIVE_PLAYING; }
     int32_t ChannelGetData(uint32_t, void* buffer, uint32_t) override {
-        float samples[snd::Fft1024::size];
-        const float two_pi = 2.0f * std::numbers::pi_v<float>;
-        for (size_t i = 0; i < snd::Fft1024::size; ++i) {
-            float t = float(m_start + i) / 44100.0f;
-            samples[i] = 0.3f * std::sin(two_pi * 440.0f * t) +
-                         0.2f * std::sin(two_pi * 1234.0f * t) *
-                             (0.5f + 0.5f * std::sin(two_pi * 2.0f * t)) +
-                         0.1f * std::sin(two_pi * 180.0f * t);
-        }
+        if (m_start + snd::Fft1024::size > m_sound.size())
+            m_start = 0;
+        m_fft.magnitudes(m_sound.data() + m_start, static_cast<float*>(buffer));
         m_start += 1470; // 33 ms of sound between frames
-        m_fft.magnitudes(samples, static_cast<float*>(buffer));
         return static_cast<int32_t>(snd::Fft1024::bins * sizeof(float));
+    }
+
+    FftSnd() : m_sound(44100 * 4) {
+        const float twoPi = 2.0f * std::numbers::pi_v<float>;
+        for (size_t i = 0; i < m_sound.size(); ++i) {
+            float t = float(i) / 44100.0f;
+            m_sound[i] =
+                0.3f * std::sin(twoPi * 440.0f * t) +
+                0.2f * std::sin(twoPi * 1234.0f * t) * (0.5f + 0.5f * std::sin(twoPi * 2.0f * t)) +
+                0.1f * std::sin(twoPi * 180.0f * t);
+        }
     }
 
 private:
     snd::Fft1024 m_fft;
-    uint64_t m_start = 0;
+    std::vector<float> m_sound; // four seconds of a moving mix of tones
+    size_t m_start = 0;
 };
 
 class BitmapSource : public Element {

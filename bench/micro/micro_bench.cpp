@@ -7,7 +7,7 @@
 //     add, without the disk and with the save to a file;
 //   - a log save of 10 000 lines to a memory-backed and to a disk folder.
 #include "audio/snd_api.h"
-#include "audio/snd_channel_visible_spectrum.h"
+#include "audio/snd_channel_visualiser.h"
 #include "elements/charset.h"
 #include "elements/str_list.h"
 #include "graph/dispatcher.h"

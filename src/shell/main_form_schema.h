@@ -7,7 +7,7 @@
 #include "audio/snd_channel_enum_tags.h"
 #include "audio/snd_channel_play.h"
 #include "audio/snd_channel_stop.h"
-#include "audio/snd_channel_visible_spectrum.h"
+#include "audio/snd_channel_visualiser.h"
 #include "audio/snd_init.h"
 #include "audio/snd_stream_create_url.h"
 #include "elements/charset.h"

@@ -23,12 +23,19 @@ void stream_state_callback(pa_stream*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
-pa_buffer_attr buffer_attr(uint64_t target_us, const pa_sample_spec& spec) {
+// PulseAudio's name for a sample format (encoding, rate, channels).
+using SampleFormat = pa_sample_spec;
+
+SampleFormat sample_format_of(const AudioFormat& format) {
+    return SampleFormat{PA_SAMPLE_S16LE, uint32_t(format.rate), uint8_t(format.channels)};
+}
+
+pa_buffer_attr buffer_attr(uint64_t target_us, const SampleFormat& sample_format) {
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(target_us, &spec));
-    attr.prebuf = uint32_t(pa_usec_to_bytes(prebuffer_us, &spec));
-    attr.minreq = uint32_t(pa_usec_to_bytes(std::min(request_us, target_us / 2), &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(target_us, &sample_format));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(prebuffer_us, &sample_format));
+    attr.minreq = uint32_t(pa_usec_to_bytes(std::min(request_us, target_us / 2), &sample_format));
     attr.fragsize = uint32_t(-1);
     return attr;
 }
@@ -113,18 +120,18 @@ bool PulseSink::open(AudioFormat format, float volume, bool corked) {
     close();
     if (!format.valid() || format.channels > 2 || !m_pulse.alive())
         return false;
-    pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(format.rate), uint8_t(format.channels)};
+    SampleFormat sample_format = sample_format_of(format);
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_auto(&map, sample_format.channels, PA_CHANNEL_MAP_DEFAULT);
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Радио VL");
-    pa_stream* s = pa_stream_new_with_proplist(m_pulse.context(), "Радио VL", &spec, &map, props);
+    pa_stream* s = pa_stream_new_with_proplist(m_pulse.context(), "Радио VL", &sample_format, &map, props);
     pa_proplist_free(props);
     if (!s)
         return false;
     pa_stream_set_state_callback(s, stream_state_callback, m_pulse.loop());
-    pa_buffer_attr attr = buffer_attr(m_target_us, spec);
+    pa_buffer_attr attr = buffer_attr(m_target_us, sample_format);
     auto flags =
         pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                           PA_STREAM_AUTO_TIMING_UPDATE | (corked ? PA_STREAM_START_CORKED : 0));
@@ -219,7 +226,7 @@ void PulseSink::grow_buffer() {
     if (!m_stream || m_target_us >= max_latency_us)
         return;
     m_target_us = std::min(m_target_us * 2, max_latency_us);
-    pa_buffer_attr attr = buffer_attr(m_target_us, *pa_stream_get_sample_spec(m_stream));
+    pa_buffer_attr attr = buffer_attr(m_target_us, sample_format_of(m_format));
     if (pa_operation* op = pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr))
         pa_operation_unref(op);
 }

@@ -1,7 +1,7 @@
 // One spectrum frame. Every bar and line stands on the baseline two pixels
 // above the bitmap's bottom edge; FFT values 0 to 4 are never shown, and a
 // magnitude of 0.2 already reaches the full height (m x 500).
-#include "audio/snd_channel_visible_spectrum.h"
+#include "audio/snd_channel_visualiser.h"
 
 #include "audio/snd_api.h"
 #include "graph/dispatcher.h"

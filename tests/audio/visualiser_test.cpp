@@ -2,7 +2,7 @@
 // (225 x 120, baseline row 118) with this program's settings: bars 5 px
 // wide with a 1 px gap, dark grey bars, red peak markers, falling 3 and 1
 // pixels per frame, cleared to the button face colour.
-#include "audio/snd_channel_visible_spectrum.h"
+#include "audio/snd_channel_visualiser.h"
 #include "fake_snd.h"
 #include "graph/dispatcher.h"
 #include "platform/ui/bitmap.h"

@@ -149,7 +149,7 @@ TEST(Mp3Loop, MadeTestAudioIsWholeFrames) {
 
 TEST(StationOptions, FaultNamesAndArguments) {
     struct Case {
-        std::string spec;
+        std::string option;
         bool ok;
         station::FaultKind kind;
         long arg;
@@ -181,10 +181,10 @@ TEST(StationOptions, FaultNamesAndArguments) {
         {"", false, K::None, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.option);
         station::Fault fault;
         std::string error;
-        ASSERT_EQ(station::parse_fault(c.spec, fault, error), c.ok);
+        ASSERT_EQ(station::parse_fault(c.option, fault, error), c.ok);
         if (c.ok) {
             EXPECT_EQ(fault.kind, c.kind);
             EXPECT_EQ(fault.arg, c.arg);

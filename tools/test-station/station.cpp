@@ -89,10 +89,10 @@ void pause_for(Clock::duration d) {
 
 } // namespace
 
-bool parse_fault(const std::string& spec, Fault& fault, std::string& error) {
-    size_t eq = spec.find('=');
-    std::string name = spec.substr(0, eq);
-    std::string arg = eq == std::string::npos ? std::string() : spec.substr(eq + 1);
+bool parse_fault(const std::string& option, Fault& fault, std::string& error) {
+    size_t eq = option.find('=');
+    std::string name = option.substr(0, eq);
+    std::string arg = eq == std::string::npos ? std::string() : option.substr(eq + 1);
     bool has_arg = eq != std::string::npos;
     struct Entry {
         const char* name;
@@ -129,24 +129,24 @@ bool parse_fault(const std::string& spec, Fault& fault, std::string& error) {
             if (!has_arg && e.arg == Entry::OptNumber)
                 return true;
             if (!parse_long(arg, fault.arg)) {
-                error = "fault " + name + " needs a number: " + spec;
+                error = "fault " + name + " needs a number: " + option;
                 return false;
             }
             if (e.kind == FaultKind::Status && (fault.arg < 100 || fault.arg > 599)) {
-                error = "status must be 100..599: " + spec;
+                error = "status must be 100..599: " + option;
                 return false;
             }
             return true;
         case Entry::OptText:
             fault.text = has_arg ? arg : "pls";
             if (fault.text != "pls" && fault.text != "m3u") {
-                error = "playlist kind must be pls or m3u: " + spec;
+                error = "playlist kind must be pls or m3u: " + option;
                 return false;
             }
             return true;
         }
     }
-    error = "unknown fault: " + spec;
+    error = "unknown fault: " + option;
     return false;
 }
 

@@ -42,7 +42,7 @@ struct Fault {
 
 // Parses "stall=5", "drip", "status=404"...; nullopt-like: kind None and
 // `error` set when the name or argument is bad.
-bool parse_fault(const std::string& spec, Fault& fault, std::string& error);
+bool parse_fault(const std::string& option, Fault& fault, std::string& error);
 
 struct Config {
     std::vector<uint16_t> ports;

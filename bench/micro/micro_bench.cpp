@@ -15,7 +15,7 @@
 #include "graph/wiring.h"
 #include "platform/snd/fft.h"
 #include "platform/ui/bitmap.h"
-#include "title/hiMultiElementEx_25CA050.h"
+#include "title/title_cleaner.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

@@ -3,9 +3,9 @@
 #include "shell/main_form_schema.h"
 
 #include "stations/channels.h"
-#include "stations/hiMultiElement_25C9E40.h"
-#include "title/hiMultiElementEx_25CA050.h"
-#include "title/hiMultiElement_25CA7E0.h"
+#include "stations/station_urls.h"
+#include "title/title_cleaner.h"
+#include "title/title_search.h"
 #include "window/layout.h"
 
 TClassMainForm_29D1540* g_mainSchema = nullptr;

@@ -1,6 +1,6 @@
 // The StationUrls sub-scheme behind a real container, as the schema builds it.
 #include "stations/channels.h"
-#include "stations/hiMultiElement_25C9E40.h"
+#include "stations/station_urls.h"
 
 #include "../graph/recorder.h"
 

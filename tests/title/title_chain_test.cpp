@@ -1,7 +1,7 @@
 // The title chain as the schema wires it: StreamHub -> tag reader ->
 // TitleCharset -> title box; TitleCleaner on the box; TitleLog appends the
 // box's text and saves it. Files live under a temporary XDG_DATA_HOME.
-#include "title/hiMultiElementEx_25CA050.h"
+#include "title/title_cleaner.h"
 
 #include "elements/charset.h"
 #include "elements/str_list.h"

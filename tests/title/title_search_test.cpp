@@ -1,6 +1,6 @@
 // The TitleSearch sub-scheme behind a real container: a click reads the
 // title box and opens the search address with the title percent-encoded.
-#include "title/hiMultiElement_25CA7E0.h"
+#include "title/title_search.h"
 
 #include "platform/os/shell_open.h"
 

@@ -1,5 +1,6 @@
+// TClassMultiElement_25CA7E0 is the TitleSearch container's inner scheme.
 // Construction of the TitleSearch instance: bridge, elements, links.
-#include "title/hiMultiElement_25CA7E0.h"
+#include "title/title_search.h"
 
 TClassMultiElement_25CA7E0::TClassMultiElement_25CA7E0(Element* container, void* parentSchema,
                                                        void* /*parentControl*/) {

@@ -1,5 +1,6 @@
+// TClassMultiElement_25C9E40 is the StationUrls container's inner scheme.
 // Construction of the StationUrls instance: bridge, elements, links.
-#include "stations/hiMultiElement_25C9E40.h"
+#include "stations/station_urls.h"
 
 #include "stations/channels.h"
 

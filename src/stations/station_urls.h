@@ -1,3 +1,4 @@
+// TClassMultiElement_25C9E40 is the StationUrls container's inner scheme.
 // The StationUrls sub-scheme: a channel index in, that channel's stream URL
 // out (nothing for an index outside 0..3). ChannelRouter picks one of four
 // constants, whose URL reaches the container's output 0 through UrlHub.

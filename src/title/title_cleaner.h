@@ -1,3 +1,4 @@
+// TClassMultiElementEx_25CA050 is the TitleCleaner container's inner scheme.
 // The TitleCleaner sub-scheme: cuts the wrapper the stream's metadata puts
 // around a title. Each run reads the title box twice through fetch 0: first
 // HeadCut removes the first 13 characters («StreamTitle='»), then TailCut

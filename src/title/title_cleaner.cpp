@@ -1,5 +1,6 @@
+// TClassMultiElementEx_25CA050 is the TitleCleaner container's inner scheme.
 // Construction of the TitleCleaner instance: bridge, elements, links.
-#include "title/hiMultiElementEx_25CA050.h"
+#include "title/title_cleaner.h"
 
 TClassMultiElementEx_25CA050::TClassMultiElementEx_25CA050(Element* container, void* parentSchema,
                                                            void* /*parentControl*/) {

@@ -1,3 +1,4 @@
+// TClassMultiElement_25CA7E0 is the TitleSearch container's inner scheme.
 // The TitleSearch sub-scheme: a click opens a web search for the title the
 // title box shows. SearchText fetches the title through fetch 0 and
 // percent-encodes it, SearchUrl puts it into the search address, and

@@ -27,11 +27,28 @@ public:
     // Reads the outer text through fetch, appends a mark, sends it out.
     void work(TData& value, uint16_t) {
         std::string text = readStr(value, textInput, "");
+        workLog().push_back(m_name + " read " + text);
         fireStr(onOut, text + "!");
+    }
+
+    // What each inner element read, in the order the chain ran.
+    static std::vector<std::string>& workLog() {
+        static std::vector<std::string> log;
+        return log;
     }
 
 private:
     std::string m_name;
+};
+
+// A bridge that notes in the work log what reaches its exit, then passes it on.
+template <class Bridge>
+class NotingBridge : public Bridge {
+public:
+    void exit(TData& value, uint16_t index) override {
+        Inner::workLog().push_back("exit " + std::to_string(index) + " gets " + toStr(value));
+        Bridge::exit(value, index);
+    }
 };
 
 // A sub-scheme of two inner elements: entry 0 -> a.work -> b.work -> exit 0;
@@ -42,7 +59,8 @@ public:
     Inner* b;
     TestScheme(Element* container, void* parentSchema, bool ex) {
         parent = parentSchema;
-        THIEditMulti* br = ex ? new THIEditMultiEx : new THIEditMulti;
+        THIEditMulti* br = ex ? static_cast<THIEditMulti*>(new NotingBridge<THIEditMultiEx>)
+                               : new NotingBridge<THIEditMulti>;
         br->entry.resize(1);
         a = new Inner("a");
         b = new Inner("b");
@@ -98,12 +116,22 @@ TEST(MultiElement, UnlinkedDataInputAnswersNoLinkSoInnerReadsFallBack) {
 
 TEST(MultiElement, NoOutputsMeansNothingOutsideFires) {
     DispatchOn on;
+    Inner::workLog().clear();
+    Recorder textBox("text");
+    textBox.answer = TData::Str("T");
     THIMultiElement c; // like the search container: no output at all
     c.dataInput.resize(1);
+    c.dataInput[0] = textBox.getter();
     c.bindFactory(makeScheme);
     fireStr(makeLink<&THIMultiElement::input>(&c, 0), "x");
+    // The whole inner chain ran and its result reached the exit, which has
+    // no output behind it: the call ends there.
+    EXPECT_EQ(Inner::workLog(),
+              (std::vector<std::string>{"a read T", "b read T", "exit 0 gets T!"}));
+
+    Inner::workLog().clear();
     fireStr(makeLink<&THIMultiElement::input>(&c, 5), "x"); // no such entry
-    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(Inner::workLog().empty());
 }
 
 TEST(MultiElement, DestroyingTheContainerDestroysInnerElementsInReverse) {

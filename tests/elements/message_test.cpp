@@ -30,11 +30,12 @@ const char* const AboutText = "Радио VL v 2.4.2\r\n\r\nПрограмма �
 class MessageBox : public ::testing::Test {
 protected:
     std::vector<Shown> shown;
+    int pressed = 1; // the code of the button the box reports
     void SetUp() override {
         setMessageBoxHook(
             [this](const std::string& text, const std::string& caption, BoxIcon icon) {
                 shown.push_back({text, caption, icon});
-                return 1;
+                return pressed;
             });
         enableDispatch();
     }
@@ -83,13 +84,27 @@ TEST_F(MessageBox, SettingsWinOverTheCarriedValueAndCaptionFallsBackToIt) {
     EXPECT_EQ(shown[0].icon, BoxIcon::None);
 }
 
-TEST_F(MessageBox, AfterTheBoxTheResultThenTheButtonEvent) {
-    THIMessage box;
-    Events events;
-    box.text = "t";
-    box.onResult = makeLink<&Events::result>(&events);
-    box.onOk = makeLink<&Events::ok>(&events);
-    TData v;
-    box.show(v, 0);
-    EXPECT_EQ(events.seen, (std::vector<std::string>{"result=1", "ok"}));
+// The result carries the code the box reported; only OK (1) fires onOk.
+TEST_F(MessageBox, AfterTheBoxTheResultThenThePressedButtonsEvent) {
+    const struct {
+        int pressed;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {1, {"result=1", "ok"}}, // OK
+        {2, {"result=2"}},       // Cancel
+        {7, {"result=7"}},       // No
+        {0, {"result=0"}},       // the box could not be shown
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        THIMessage box;
+        Events events;
+        box.text = "t";
+        box.onResult = makeLink<&Events::result>(&events);
+        box.onOk = makeLink<&Events::ok>(&events);
+        pressed = c.pressed;
+        TData v;
+        box.show(v, 0);
+        EXPECT_EQ(events.seen, c.seen);
+    }
 }

@@ -19,21 +19,24 @@ struct StationUrls {
     void pick(TData v) { fireEvent(makeLink<&THIMultiElement::input>(&container, 0), v); }
 };
 
+// The four addresses as the station publishes them, around the host the
+// build was configured with ("radio.velmora.fm" by default).
+#define CHANNEL_URL(port) "http://" BUILT_STATION_HOST ":" #port "/128"
+
 TEST(StationUrls, ChannelIndexGivesItsUrlAndOutOfRangeGivesNothing) {
-    const std::string host = stationHost();
     struct Case {
         TData index;
         std::string url; // "" for nothing sent
     };
     const Case cases[] = {
-        {TData::Int(0), "http://" + host + ":8051/128"},
-        {TData::Int(1), "http://" + host + ":8052/128"},
-        {TData::Int(2), "http://" + host + ":8053/128"},
-        {TData::Int(3), "http://" + host + ":8054/128"},
+        {TData::Int(0), CHANNEL_URL(8051)},
+        {TData::Int(1), CHANNEL_URL(8052)},
+        {TData::Int(2), CHANNEL_URL(8053)},
+        {TData::Int(3), CHANNEL_URL(8054)},
         {TData::Int(-1), ""},
         {TData::Int(4), ""},
         {TData::Int(7), ""},
-        {TData::Str("3"), "http://" + host + ":8054/128"},
+        {TData::Str("3"), CHANNEL_URL(8054)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(toStr(c.index));
@@ -50,9 +53,11 @@ TEST(StationUrls, ChannelIndexGivesItsUrlAndOutOfRangeGivesNothing) {
     }
 }
 
-TEST(StationUrls, BuiltHostIsTheDefaultUnlessConfigured) {
-    EXPECT_FALSE(stationHost().empty());
-    EXPECT_EQ(channelUrl(0), "http://" + stationHost() + ":8051/128");
+TEST(StationUrls, ChannelUrlWritesTheAddressesOut) {
+    EXPECT_EQ(stationHost(), BUILT_STATION_HOST);
+    EXPECT_EQ(channelUrl(0), CHANNEL_URL(8051));
+    EXPECT_EQ(channelUrl(3), CHANNEL_URL(8054));
+    EXPECT_EQ(channelUrl(-1), "");
     EXPECT_EQ(channelUrl(4), "");
 }
 

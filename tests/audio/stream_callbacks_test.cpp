@@ -177,7 +177,11 @@ TEST(StreamMetaChanges, EachChangeGetsItsOwnRunWithTheTextItCarriedInOrder) {
     mailboxServe();
     EXPECT_EQ(snd.take(), (Log{"run sees StreamTitle='A';", "run sees StreamTitle='B';",
                                "run sees StreamTitle='C';"}));
-    // Outside a run the hold is gone: the library is asked again.
-    holdMeta(0, nullptr);
+    // Outside a run the hold is gone: the library itself is asked again, and
+    // it has no stream 7.
+    TData none;
+    reader.read(none, 0);
+    EXPECT_EQ(snd.take(), Log{"run sees (null)"}) << "a change's text outlived its run";
+    holdMeta(0, nullptr); // a failed check leaves nothing behind for the next test
     disableDispatch();
 }

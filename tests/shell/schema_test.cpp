@@ -438,8 +438,7 @@ TEST_F(Schema, NothingReachesAnElementBeforeStartOrAfterClose) {
     fireNull(schema->StartButton->onClick);
     fireNull(schema->ClockTimer->onTimer);
     snd.syncProc(100, 7, 0, snd.syncUser); // a late metadata notice
-    for (int i = 0; i < 10; ++i)
-        Fl::wait(0.05);
+    mailboxServe();                         // served now, as the loop would
     EXPECT_TRUE(snd.log.empty());
     EXPECT_EQ(schema->TitleEdit->currentText(), titleBefore);
 }

@@ -28,6 +28,15 @@ void pump(double seconds) {
         Fl::wait(0.01);
 }
 
+void settle() {
+    Fl::flush();
+    XSync(fl_display, False); // the server's reply follows every event sent before it
+    // The first turn handles the events read; the second runs the checks
+    // and calls they left for the next turn.
+    Fl::check();
+    Fl::check();
+}
+
 CommandResult run(const std::string& command) {
     auto job = std::async(std::launch::async, [command] {
         CommandResult r;

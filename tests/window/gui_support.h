@@ -20,6 +20,12 @@ namespace gui {
 bool waitFor(const std::function<bool()>& pred, double seconds = 20.0);
 // Serves the loop for about `seconds` (for letting something settle).
 void pump(double seconds);
+// Handles, now, every event the X server has sent this client so far, and
+// what handling them set off in the loop (checks, awake calls, timers due).
+// An xdotool command syncs with the server before it exits, so once run()
+// has returned, everything the command caused has been handled when this
+// returns: a test may then check that something did not happen.
+void settle();
 
 struct CommandResult {
     int status = -1;

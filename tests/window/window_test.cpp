@@ -9,6 +9,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/font.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tooltip.h"
 #include "window/layout.h"
 
 #include <FL/Fl.H>
@@ -228,10 +229,13 @@ TEST_F(MainWindowTest, TooltipsComeFromTheHintsAndHideAfterTheirTime) {
     };
     gui::run("xdotool mousemove --sync " + at(55, 45));
     ASSERT_TRUE(gui::waitFor([&] { return tipWindow() != nullptr; }));
-    auto shownAt = std::chrono::steady_clock::now();
-    gui::pump(0.2);
+    gui::settle();
     Fl_Window* tw = tipWindow();
     ASSERT_NE(tw, nullptr);
+    // The tip's display time started with the tip.
+    const TooltipAutoHide shown = tooltipAutoHide();
+    EXPECT_TRUE(shown.running);
+    EXPECT_EQ(shown.startedMs, 5000);
     // Its size is that of the text "Запускает поток" in the tip font
     // (Liberation Sans, 11 px) with FLTK's 3 px margins.
     fl_font(Fl_Tooltip::font(), Fl_Tooltip::size());
@@ -250,13 +254,28 @@ TEST_F(MainWindowTest, TooltipsComeFromTheHintsAndHideAfterTheirTime) {
     EXPECT_GT(background, tw->w() * tw->h() / 2);
     EXPECT_GT(ink, textW); // the text is drawn on it
 
-    // It hides by itself after its display time, not before, and does not
-    // come back while the mouse stays.
-    ASSERT_TRUE(gui::waitFor([&] { return tipWindow() == nullptr; }, 30));
-    EXPECT_GE(std::chrono::steady_clock::now() - shownAt, std::chrono::milliseconds(4500));
+    // It is hidden by its display-time timer running out, and by nothing
+    // before that: at the first turn of the loop that finds it gone, the
+    // timer has just hidden it.
+    int hidesWhenGone = -1;
+    ASSERT_TRUE(gui::waitFor(
+        [&] {
+            if (tipWindow())
+                return false;
+            hidesWhenGone = tooltipAutoHide().hides;
+            return true;
+        },
+        30));
+    EXPECT_EQ(hidesWhenGone, shown.hides + 1) << "hidden before its display time ran out";
+    EXPECT_FALSE(tooltipAutoHide().running);
+    // It does not come back while the mouse stays: once the move has been
+    // handled, no tip is up and the button is still FLTK's tip target, so
+    // FLTK starts no new delay for it.
     gui::run("xdotool mousemove --sync " + at(57, 46));
-    gui::pump(1.0);
+    gui::settle();
+    EXPECT_EQ(Fl::event_x_root(), origin().x + 57);
     EXPECT_EQ(tipWindow(), nullptr);
+    EXPECT_EQ(Fl_Tooltip::current(), c.startButton->widget());
     // Another control's tip shows again.
     gui::run("xdotool mousemove --sync " + at(55, 70));
     EXPECT_TRUE(gui::waitFor([&] { return tipWindow() != nullptr; }));
@@ -329,8 +348,7 @@ TEST_F(MainWindowTest, ButtonsClickWithMouseAndSpaceButNotEnter) {
     ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 1; }));
     c.startButton->widget()->take_focus();
     key("Return space"); // Enter presses nothing; Space presses the focused button
-    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 2; }));
-    gui::pump(0.1);
+    gui::settle();
     EXPECT_EQ(rec.log, (std::vector<std::string>{"2:", "1:"}));
     EXPECT_EQ(Fl::focus(), c.startButton->widget());
 }
@@ -417,7 +435,7 @@ TEST_F(MainWindowTest, SliderSetPositionFiresNothingAndKeepsTheRange) {
         c.volumeBar->setPosition(carried, 0);
         EXPECT_EQ(c.volumeBar->currentPosition(), expected);
     }
-    gui::pump(0.1);
+    gui::settle();
     EXPECT_TRUE(rec.log.empty());
 }
 
@@ -527,8 +545,8 @@ TEST_F(MainWindowTest, ComboSelectFiresNothingWhileARealPickFiresTheIndex) {
     Recorder typed;
     combo.onChange = typed.link();
     gui::run("xdotool key End type --delay 30 xy");
-    ASSERT_TRUE(gui::waitFor([&] { return typed.log.size() == 2; }));
-    gui::pump(0.1);
+    gui::settle();
+    EXPECT_EQ(typed.log.size(), 2u);
     EXPECT_EQ(combo.fieldText(), "Trancexy");
     EXPECT_TRUE(rec.log.empty());
     EXPECT_EQ(combo.currentIndex(), 2);
@@ -548,13 +566,13 @@ TEST_F(MainWindowTest, TitleEditIsReadOnlyAndAClickSelectsAll) {
     auto* input = static_cast<Fl_Input*>(edit.widget());
     click(100, 175);
     ASSERT_TRUE(gui::waitFor([&] { return Fl::focus() == input; }));
-    gui::pump(0.1);
+    gui::settle(); // the release too
     EXPECT_EQ(std::min(input->position(), input->mark()), 0);
     EXPECT_EQ(std::max(input->position(), input->mark()), input->size());
 
     gui::run("xdotool type --delay 30 xyz");
     gui::run("xdotool key BackSpace Delete");
-    gui::pump(0.2);
+    gui::settle();
     edit.text(asked, 0);
     EXPECT_EQ(asked.strValue, "Артист - Песня");
 

@@ -20,6 +20,8 @@ namespace {
 TooltipSettings g_settings;
 bool g_tipShown = false;
 Fl_Widget* g_tipWidget = nullptr; // watched: cleared by FLTK when deleted
+int g_startedMs = 0;
+int g_autoHides = 0;
 
 bool tipWindowShown() {
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
@@ -34,6 +36,7 @@ void autoPop(void*) {
     if (target)
         Fl_Tooltip::current(target); // the target stays, no tip shown
     g_tipShown = false;
+    ++g_autoHides;
 }
 
 void watchTips(void*) {
@@ -41,7 +44,8 @@ void watchTips(void*) {
     Fl_Widget* target = shown ? Fl_Tooltip::current() : nullptr;
     if (shown && (!g_tipShown || target != g_tipWidget)) {
         Fl::remove_timeout(autoPop);
-        Fl::add_timeout(g_settings.displayMs / 1000.0, autoPop);
+        g_startedMs = g_settings.displayMs;
+        Fl::add_timeout(g_startedMs / 1000.0, autoPop);
     } else if (!shown && g_tipShown) {
         Fl::remove_timeout(autoPop);
     }
@@ -67,6 +71,10 @@ void applyTooltipSettings(const TooltipSettings& settings) {
         Fl::add_check(watchTips);
         watching = true;
     }
+}
+
+TooltipAutoHide tooltipAutoHide() {
+    return {Fl::has_timeout(autoPop) != 0, g_startedMs, g_autoHides};
 }
 
 const TooltipSettings& tooltipSettings() {

@@ -27,3 +27,12 @@ const TooltipSettings& tooltipSettings();
 
 // Empty text removes the widget's tip.
 void setWidgetTooltip(Fl_Widget* widget, const std::string& text);
+
+// The display-time timer as it stands, so a test can tell a tip hidden by
+// it from one hidden for any other reason without timing anything.
+struct TooltipAutoHide {
+    bool running = false; // started for the tip on screen, not yet run out
+    int startedMs = 0;    // the time it was last started with
+    int hides = 0;        // tips it has hidden since the program started
+};
+TooltipAutoHide tooltipAutoHide();

@@ -368,6 +368,57 @@ TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
     EXPECT_LE(quiet_blocks, 30);
 }
 
+// The longest run of 5 ms blocks whose peak stays under `threshold`, in ms.
+int longest_silence_ms(const std::vector<int16_t>& s, int threshold = 1000) {
+    const size_t block = rate / 200;
+    int run = 0, longest = 0;
+    for (size_t b = 0; b + block <= s.size(); b += block) {
+        run = peak_of(slice(s, b, block)) < threshold ? run + 5 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(SndStream, ReconnectsJoinWithoutNoiseOrAGap) {
+    // Each connection is cut after about 2 s of audio (a 1 s burst, then
+    // paced), at a different place in the stream, and the next starts in
+    // the middle of a frame as an Icecast burst does: the old connection's
+    // unfinished frame (and metadata block) must not be decoded with the
+    // new connection's first bytes. A quiet tone, as music is quieter than
+    // the noise such a frame makes.
+    struct Cut {
+        const char* where;
+        std::string fault;
+    } cuts[] = {
+        {"mid-frame", "cut-mid-frame=33333"},
+        {"inside a metadata block", "cut-in-meta=33000"},
+        {"just after a metadata block", "cut-after-meta=33000"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.where);
+        Station station({"--audio", tone_mp3(1000, 5, 44100, 2, 0.1), "--metaint", "8000",
+                         "--title", "T", "--burst", "16000", "--fault", cut.fault});
+        Recorder rec;
+        uint32_t h = open(station.url());
+        ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+        size_t mark = rec.frames();
+        ASSERT_TRUE(SND_ChannelPlay(h, false));
+        std::vector<int16_t> start = rec.left(mark, 2 * rate);
+        size_t first = first_loud(start);
+        ASSERT_NE(first, std::string::npos) << "no sound after Play";
+        // Two joins are heard within 5 s of the first sound.
+        std::vector<int16_t> heard = rec.left(mark + first, 5 * rate);
+        EXPECT_GE(station.requests(), 3);
+        int programme = peak_of(slice(heard, rate / 10, rate / 2));
+        EXPECT_NEAR(programme, 0.1 * 32767, 0.02 * 32767);
+        // A frame decoded from both connections' bytes, or one whose
+        // aliasing is not cancelled, peaks above the programme.
+        EXPECT_LE(peak_of(heard), programme * 110 / 100);
+        EXPECT_LE(longest_silence_ms(heard, programme / 4), 200);
+        SND_StreamFree(h);
+    }
+}
+
 TEST_F(SndStream, PlayAfterTheServerDroppedAStoppedStreamStartsAfresh) {
     Station station(
         {"--audio", tone_mp3(1000, 5), "--metaint", "0", "--fault", "close-after=40000"});

@@ -25,7 +25,8 @@ const char* usage =
     "Titles and the name may hold {port} (the channel's port) and {n} (the\n"
     "title's slot number). Faults: stall=S close-after=BYTES drip[=BYTES_PER_S] meta-short\n"
     "meta-long garbage html redirect-loop playlist-self[=pls|m3u]\n"
-    "playlist-huge[=pls|m3u] huge-headers status=CODE\n";
+    "playlist-huge[=pls|m3u] huge-headers status=CODE cut-mid-frame=BYTES\n"
+    "cut-in-meta=BYTES cut-after-meta=BYTES channel-flip=FILE.mp3\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "test-station: %s\n%s", message.c_str(), usage);

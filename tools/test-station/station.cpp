@@ -3,6 +3,7 @@
 #include "station.h"
 
 #include "icy_block.h"
+#include "mp3_loop.h"
 #include "net.h"
 
 #include <chrono>
@@ -83,6 +84,23 @@ std::string replace_port(std::string text, uint16_t port) {
     return text;
 }
 
+// The frames of `a` and `b` taken in turn, one each, until the shorter ends.
+std::vector<uint8_t> alternate_frames(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::vector<uint8_t> out;
+    size_t i = 0, j = 0;
+    for (;;) {
+        size_t la = i + 4 <= a.size() ? mpeg_frame_length(&a[i]) : 0;
+        size_t lb = j + 4 <= b.size() ? mpeg_frame_length(&b[j]) : 0;
+        if (la == 0 || lb == 0 || i + la > a.size() || j + lb > b.size())
+            break;
+        out.insert(out.end(), a.begin() + long(i), a.begin() + long(i + la));
+        out.insert(out.end(), b.begin() + long(j), b.begin() + long(j + lb));
+        i += la;
+        j += lb;
+    }
+    return out.empty() ? a : out;
+}
+
 void pause_for(Clock::duration d) {
     std::this_thread::sleep_for(d);
 }
@@ -97,7 +115,7 @@ bool parse_fault(const std::string& option, Fault& fault, std::string& error) {
     struct Entry {
         const char* name;
         FaultKind kind;
-        enum { NoArg, NeedNumber, OptNumber, OptText } arg;
+        enum { NoArg, NeedNumber, OptNumber, OptText, NeedText } arg;
     };
     static const Entry table[] = {
         {"stall", FaultKind::Stall, Entry::NeedNumber},
@@ -112,6 +130,10 @@ bool parse_fault(const std::string& option, Fault& fault, std::string& error) {
         {"playlist-huge", FaultKind::PlaylistHuge, Entry::OptText},
         {"huge-headers", FaultKind::HugeHeaders, Entry::NoArg},
         {"status", FaultKind::Status, Entry::NeedNumber},
+        {"cut-mid-frame", FaultKind::CutMidFrame, Entry::NeedNumber},
+        {"cut-in-meta", FaultKind::CutInMeta, Entry::NeedNumber},
+        {"cut-after-meta", FaultKind::CutAfterMeta, Entry::NeedNumber},
+        {"channel-flip", FaultKind::ChannelFlip, Entry::NeedText},
     };
     for (const Entry& e : table) {
         if (name != e.name)
@@ -136,6 +158,13 @@ bool parse_fault(const std::string& option, Fault& fault, std::string& error) {
                 error = "status must be 100..599: " + option;
                 return false;
             }
+            return true;
+        case Entry::NeedText:
+            if (arg.empty()) {
+                error = "fault " + name + " needs a value: " + option;
+                return false;
+            }
+            fault.text = arg;
             return true;
         case Entry::OptText:
             fault.text = has_arg ? arg : "pls";
@@ -166,6 +195,13 @@ Station::Station(Config config, std::vector<std::vector<uint8_t>> audio, TitleLo
       m_schedule(m_config.titles, m_config.title_interval_ms) {
     if (m_config.fault.kind == FaultKind::Garbage)
         m_audio = {garbage_bytes()};
+    if (m_config.fault.kind == FaultKind::ChannelFlip) {
+        std::string error;
+        std::vector<uint8_t> other = load_mp3_frames(m_config.fault.text, error);
+        if (!other.empty())
+            for (auto& loop : m_audio)
+                loop = alternate_frames(loop, other);
+    }
 }
 
 Station::~Station() = default;
@@ -356,7 +392,10 @@ void Station::stream(size_t channel, int fd, bool metadata) {
     bool stalled = false;
     bool faulty_block_sent = false;
 
-    size_t audio_pos = 0;  // position in the loop
+    bool cut = fault.kind == FaultKind::CutMidFrame || fault.kind == FaultKind::CutInMeta ||
+               fault.kind == FaultKind::CutAfterMeta;
+    // Each connection of a cut starts at another place, hardly ever a frame's start.
+    size_t audio_pos = cut ? (size_t(m_connections++) * 7919 + 211) % loop.size() : 0;
     double audio_sent = 0; // audio bytes sent
     size_t body_sent = 0;  // every byte after the head
     size_t until_meta = metaint;
@@ -402,6 +441,18 @@ void Station::stream(size_t channel, int fd, bool metadata) {
             until_meta = metaint;
             int64_t slot = m_schedule.slot(Clock::now());
             std::string title = m_schedule.title(slot, port);
+            bool cut_here = (fault.kind == FaultKind::CutInMeta ||
+                             fault.kind == FaultKind::CutAfterMeta) &&
+                            body_sent + chunk.size() >= size_t(fault.arg);
+            if (cut_here) {
+                // A block with a text, so that there is an inside to cut.
+                std::string block = icy_block(title.empty() ? "Cut" : title);
+                if (fault.kind == FaultKind::CutInMeta)
+                    block.resize(1 + (block.size() - 1) / 2);
+                chunk += block;
+                tools::send_all(fd, chunk);
+                return;
+            }
             if (any_title_sent && title == last_title) {
                 chunk += icy_empty_block();
                 continue;
@@ -419,7 +470,7 @@ void Station::stream(size_t channel, int fd, bool metadata) {
             last_title = title;
             m_log.sent(channel, slot, title);
         }
-        if (fault.kind == FaultKind::CloseAfter) {
+        if (fault.kind == FaultKind::CloseAfter || fault.kind == FaultKind::CutMidFrame) {
             size_t limit = static_cast<size_t>(fault.arg);
             if (body_sent + chunk.size() >= limit) {
                 chunk.resize(limit - body_sent);

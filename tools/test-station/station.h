@@ -32,6 +32,13 @@ enum class FaultKind {
     PlaylistHuge, // a playlist of 10 000 entries on this station; arg text: pls or m3u
     HugeHeaders,  // 1 MB of header lines before the usual ones, then audio
     Status,       // arg: an HTTP status code answered with a short text body
+    // The cuts: every connection starts somewhere in the middle of a frame,
+    // as an Icecast burst does, and is closed after `arg` body bytes...
+    CutMidFrame,  // ...in the middle of a frame
+    CutInMeta,    // ...halfway through the next metadata block (a full one)
+    CutAfterMeta, // ...just after the next metadata block (a full one)
+    ChannelFlip,  // text: a second MP3 file whose frames alternate with the audio's, frame by
+                  // frame (a mono file beside a stereo one switches the channel mode per frame)
 };
 
 struct Fault {
@@ -88,6 +95,7 @@ private:
     TitleSchedule m_schedule;
     std::vector<std::unique_ptr<Channel>> m_channels;
     std::atomic<int> m_listeners{0};
+    std::atomic<int> m_connections{0};
 };
 
 } // namespace station

@@ -15,6 +15,7 @@ constexpr int retry_delay_ms[max_retries] = {0, 500, 1000, 2000, 4000};
 constexpr uint64_t healthy_connection_bytes = 32 * 1024; // resets the retry count
 constexpr size_t max_probe_bytes = 96 * 1024;            // fed without a frame: not MPEG audio
 constexpr size_t feed_chunk = 4096;
+constexpr int max_frames_dropped_at_join = 4;
 constexpr int idle_poll_ms = 250;
 
 int error_from_curl(CURLcode code) {
@@ -510,6 +511,8 @@ void Channel::main_loop() {
             handle_transfer_end();
         if (m_retry_at && Clock::now() >= *m_retry_at) {
             m_retry_at.reset();
+            // The new connection's audio starts a new stream for the decoder.
+            m_joins.push_back(m_buffer.size());
             // A failed start is seen as an ended transfer on the next turn.
             start_transfer(m_stream_url, false, long(m_config.timeout_ms));
         }
@@ -527,6 +530,7 @@ void Channel::handle_requests() {
     m_http.stop();
     m_buffer.clear();
     m_buffer_pos = 0;
+    m_joins.clear();
     m_pcm.clear();
     m_pcm_pos = 0;
     m_decoder.reset();
@@ -613,6 +617,14 @@ bool Channel::decode_next() {
         const int16_t* pcm = nullptr;
         size_t frames = 0;
         Mp3Decoder::Status status = m_decoder.decode(pcm, frames);
+        if (status == Mp3Decoder::Status::Frame && m_frames_to_drop > 0) {
+            // Dropped up to and with the first frame that has sound.
+            --m_frames_to_drop;
+            size_t samples = frames * size_t(m_decoder.format().channels);
+            if (std::any_of(pcm, pcm + samples, [](int16_t v) { return v != 0; }))
+                m_frames_to_drop = 0;
+            continue;
+        }
         if (status == Mp3Decoder::Status::Frame) {
             m_pcm_format = m_decoder.format();
             m_pcm.assign(pcm, pcm + frames * size_t(m_pcm_format.channels));
@@ -621,7 +633,21 @@ bool Channel::decode_next() {
         }
         if (status == Mp3Decoder::Status::Error)
             m_decoder.reset();
-        size_t take = std::min(buffered(), feed_chunk);
+        size_t until_join = m_joins.empty() ? buffered() : m_joins.front() - m_buffer_pos;
+        if (until_join == 0 && !m_joins.empty()) {
+            // Every whole frame of the old connection has been decoded: what
+            // the decoder still holds is its unfinished last frame, which the
+            // new connection's bytes must not complete.
+            m_joins.pop_front();
+            m_decoder.reset();
+            // The new connection starts anywhere. Its first frames refer to
+            // bits of frames it never sent and come out silent, and the first
+            // that sounds lacks the half window that cancels its aliasing, so
+            // it sounds louder than the programme: all of them are dropped.
+            m_frames_to_drop = max_frames_dropped_at_join;
+            continue;
+        }
+        size_t take = std::min(until_join, feed_chunk);
         if (take == 0)
             return false;
         m_decoder.feed(m_buffer.data() + m_buffer_pos, take);
@@ -630,6 +656,8 @@ bool Channel::decode_next() {
             m_probe_bytes += take;
         if (m_buffer_pos >= 64 * 1024 && m_buffer_pos * 2 >= m_buffer.size()) {
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(m_buffer_pos));
+            for (size_t& join : m_joins)
+                join -= m_buffer_pos;
             m_buffer_pos = 0;
         }
     }

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -132,6 +133,10 @@ private:
     bool m_starved{false};
     std::vector<char> m_buffer; // compressed audio from m_buffer_pos on
     size_t m_buffer_pos{0};
+    // Where in m_buffer one connection's audio ends and the next one's
+    // begins, oldest first.
+    std::deque<size_t> m_joins;
+    int m_frames_to_drop{0}; // decoded after a join, before the decoder has its bearings
     std::vector<int16_t> m_pcm; // the decoded frame being written
     size_t m_pcm_pos{0};
     AudioFormat m_pcm_format;

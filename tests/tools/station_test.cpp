@@ -57,6 +57,31 @@ std::string fake_frame(bool padding, char fill) {
     return frame;
 }
 
+// The station's own clock as a listener sees it, for a station whose one
+// title is "{n}" (the slot number, from 1): for each metadata block in
+// order, the slot that was current when the block was made. "{n}" changes
+// at every slot, so an empty block (no change) was made in the same slot as
+// the block before it. A block cannot be made before the audio ahead of it
+// may be sent, so these numbers tell when the audio went out on the
+// station's clock, whatever the load on the machine: load only delays.
+std::vector<long> block_slots(const std::string& body, size_t metaint) {
+    std::vector<long> slots;
+    long current = 0;
+    for (const std::string& block : split_icy(body, metaint).blocks) {
+        if (!block.empty())
+            current = std::stol(block.substr(13)); // after "StreamTitle='"
+        slots.push_back(current);
+    }
+    return slots;
+}
+
+// Options for a station that numbers its half-second slots in its title.
+std::vector<std::string> slot_clock_args(std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--title", "{n}", "--title-interval-ms", "500"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return station_args(args);
+}
+
 } // namespace
 
 TEST(IcyBlock, LengthByteCountsSixteenByteUnitsAndPadsWithZeros) {
@@ -394,14 +419,21 @@ TEST(TestStation, TitlesFileFeedsTheSchedule) {
     EXPECT_EQ(seen[1], "StreamTitle='Second & 'third'';StreamUrl='';");
 }
 
+// After the burst the audio goes at the bitrate, never as the flood of a
+// file: at 64 kbps (8000 bytes a second) block k, after k × 4000 bytes of
+// which 4000 came in the burst, is made (k - 1) / 2 s or more after the
+// start, in slot k or later. How fast it really goes is station_pace's
+// figure (bench/tools).
 TEST(TestStation, PacesAudioAtTheBitrateAfterTheBurst) {
-    ToolProcess station(TEST_STATION_BIN, station_args({"--burst", "20000", "--bitrate", "64"}));
+    ToolProcess station(TEST_STATION_BIN, slot_clock_args({"--bitrate", "64", "--burst", "4000",
+                                                           "--metaint", "4000"}));
     ASSERT_TRUE(station.ready());
-    // Within two seconds a listener gets the burst and at most two seconds of
-    // 8000 bytes each: never the unpaced flood of a file.
-    tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 1000000, 2s);
-    EXPECT_GE(r.body.size(), 20000u);
-    EXPECT_LE(r.body.size(), 20000u + 2 * 8000u + 2000u);
+    tools_test::Reply r = fetch(station.port(), icy_request, 5 * (4000 + 33), 60s);
+    EXPECT_FALSE(r.closed);
+    std::vector<long> slots = block_slots(r.body, 4000);
+    ASSERT_GE(slots.size(), 5u);
+    for (size_t k = 1; k <= 5; ++k)
+        EXPECT_GE(slots[k - 1], long(k)) << "block " << k << " came too early";
 }
 
 TEST(TestStation, EndsByItselfAfterItsDuration) {
@@ -572,29 +604,37 @@ TEST(StationFaults, CloseAfterEndsTheBodyAtExactlyThatByte) {
     EXPECT_EQ(r.body.size(), 50000u);
 }
 
+// Stall: the burst (two blocks of 4000 bytes), then nothing for 2 s, then
+// the normal pace of 8000 bytes a second without catching up: block 3 is
+// made 2.5 s or more after the start (slot 6 or later), block 4 3 s or more.
 TEST(StationFaults, StallSendsNothingAfterTheBurstThenResumes) {
-    {
-        ToolProcess station(TEST_STATION_BIN, fault_args("stall=60", {"--burst", "30000"}));
-        ASSERT_TRUE(station.ready());
-        tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 1000000, 3s);
-        EXPECT_FALSE(r.closed);
-        EXPECT_EQ(r.body.size(), 30000u);
-    }
-    ToolProcess station(TEST_STATION_BIN, fault_args("stall=1", {"--burst", "30000"}));
+    ToolProcess station(TEST_STATION_BIN,
+                        slot_clock_args({"--fault", "stall=2", "--bitrate", "64", "--burst",
+                                         "8000", "--metaint", "4000"}));
     ASSERT_TRUE(station.ready());
-    tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 40000, 60s);
-    EXPECT_GE(r.body.size(), 40000u);
+    tools_test::Reply r = fetch(station.port(), icy_request, 4 * (4000 + 33), 60s);
+    EXPECT_FALSE(r.closed);
+    std::vector<long> slots = block_slots(r.body, 4000);
+    ASSERT_GE(slots.size(), 4u);
+    EXPECT_GE(slots[2], 6) << "audio went out during the stall";
+    EXPECT_GE(slots[3], 7) << "the pace caught up after the stall";
 }
 
+// Drip: 800 bytes a second, a twentieth of the bitrate, from the first
+// byte: block k, after k × 400 bytes, is made k / 2 s or more after the
+// start (slot k + 1 or later), where the normal pace would make it in the
+// first slot.
 TEST(StationFaults, DripSendsFarBelowTheBitrate) {
-    ToolProcess station(TEST_STATION_BIN, fault_args("drip=400", {"--burst", "0"}));
+    ToolProcess station(TEST_STATION_BIN, slot_clock_args({"--fault", "drip=800", "--burst", "0",
+                                                           "--metaint", "400"}));
     ASSERT_TRUE(station.ready());
-    // In three seconds: some bytes, but nowhere near 3 × 16 000.
-    tools_test::Reply r = fetch(station.port(), "GET / HTTP/1.0\r\n\r\n", 1000000, 3s);
+    tools_test::Reply r = fetch(station.port(), icy_request, 4 * (400 + 33), 60s);
     EXPECT_FALSE(r.closed);
-    EXPECT_GT(r.body.size(), 0u);
-    EXPECT_LE(r.body.size(), 3u * 400u + 400u);
     EXPECT_TRUE(starts_with_frame_sync(r.body));
+    std::vector<long> slots = block_slots(r.body, 400);
+    ASSERT_GE(slots.size(), 4u);
+    for (size_t k = 1; k <= 4; ++k)
+        EXPECT_GE(slots[k - 1], long(k) + 1) << "block " << k << " came too early";
 }
 
 // The first title block breaks the framing it announces; what follows is

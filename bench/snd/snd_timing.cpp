@@ -7,6 +7,9 @@
 //   volume     SND_ChannelSetAttribute(0.5)        -> first half-level block
 //   stop       SND_ChannelStop                     -> first silent block
 //   free       SND_StreamFree on a playing stream (the call itself)
+//   silent     SND_StreamCreateURL of a server that accepts and never
+//              answers, with a 1500 ms network timeout, until it fails
+//   headonly   the same with a server that sends a head and then nothing
 // Times seen through parec include its ~10 ms of recording latency.
 #include "platform/snd/snd.h"
 
@@ -20,8 +23,10 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -123,6 +128,49 @@ private:
     std::vector<std::pair<Clock::time_point, int>> m_blocks;
 };
 
+// A loopback server that accepts every connection, sends `head` (possibly
+// nothing) and then holds the connection open, silent, until it goes.
+class SilentServer {
+public:
+    explicit SilentServer(std::string head) : m_head(std::move(head)) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(m_fd, 16) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                int c = accept(m_fd, nullptr, nullptr);
+                if (c < 0)
+                    return; // the listening socket was shut down
+                if (!m_head.empty())
+                    (void)!write(c, m_head.data(), m_head.size());
+                m_held.push_back(c);
+            }
+        });
+    }
+    ~SilentServer() {
+        shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        close(m_fd);
+        for (int c : m_held)
+            close(c);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/stream"; }
+
+private:
+    std::string m_head;
+    int m_fd{-1};
+    int m_port{0};
+    std::thread m_thread;
+    std::vector<int> m_held;
+};
+
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
@@ -130,10 +178,10 @@ double ms_since(Clock::time_point t) {
 void report(const char* name, std::vector<double> v) {
     std::sort(v.begin(), v.end());
     if (v.empty() || v.front() < 0) {
-        std::printf("%-7s failed\n", name);
+        std::printf("%-8s failed\n", name);
         return;
     }
-    std::printf("%-7s median %7.2f ms   worst %7.2f ms\n", name, v[v.size() / 2], v.back());
+    std::printf("%-8s median %7.2f ms   worst %7.2f ms\n", name, v[v.size() / 2], v.back());
 }
 
 } // namespace
@@ -198,6 +246,25 @@ int main(int argc, char** argv) {
     report("volume", volume);
     report("stop", stop);
     report("free", free_);
+
+    // How long an open of a silent server takes to fail, against its deadline.
+    constexpr uint32_t deadline_ms = 1500;
+    SND_SetConfig(SND_CONFIG_NET_TIMEOUT, deadline_ms);
+    for (const auto& [name, head] :
+         {std::pair<const char*, std::string>{"silent", ""},
+          {"headonly", "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n"}}) {
+        SilentServer server(head);
+        std::vector<double> took;
+        for (int r = 0; r < rounds; ++r) {
+            auto t = Clock::now();
+            uint32_t h = SND_StreamCreateURL(server.url().c_str(), 0, 0, nullptr, nullptr);
+            bool timed_out = h == 0 && SND_ErrorGetCode() == SND_ERROR_TIMEOUT;
+            took.push_back(timed_out ? ms_since(t) : -1);
+            if (h)
+                SND_StreamFree(h);
+        }
+        report(name, took);
+    }
     kill(station, SIGTERM);
     waitpid(station, nullptr, 0);
     return 0;

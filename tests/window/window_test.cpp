@@ -375,19 +375,29 @@ TEST_F(MainWindowTest, LabelSizesItselfToItsTextAndKeepsItsLeftEdge) {
     EXPECT_EQ(w->x(), 315);
     EXPECT_EQ(w->y(), 14);
 
-    // Shrinking leaves no old pixels behind; "&" shows as itself.
+    // Shrinking leaves no old pixels behind; "&" shows as itself. The strip
+    // the short text leaves free holds ink once the long text is on screen,
+    // so the check after the shrink can fail.
+    gui::Point o = origin();
+    const int narrow = measure("0").first;
+    auto inkRightOfNarrow = [&](int wide) {
+        gui::Screenshot shot = gui::grab();
+        int ink = 0;
+        for (int x = 315 + narrow; x < std::min(315 + wide, 344); ++x)
+            for (int y = 14; y < 14 + w->h(); ++y)
+                ink += shot.at(o.x + x, o.y + y) != Face;
+        return ink;
+    };
     text.value = TData::Str("A&B 1000");
     c.volumeLabel->setText(carried, 0);
-    gui::pump(0.2);
-    int wide = w->w();
+    gui::settle();
+    const int wide = w->w();
+    ASSERT_GT(inkRightOfNarrow(wide), 0);
     text.value = TData::Str("0");
     c.volumeLabel->setText(carried, 0);
-    gui::pump(0.2);
-    gui::Screenshot shot = gui::grab();
-    gui::Point o = origin();
-    for (int x = 315 + w->w(); x < std::min(315 + wide, 344); ++x)
-        for (int y = 14; y < 14 + w->h(); ++y)
-            ASSERT_EQ(shot.at(o.x + x, o.y + y), Face) << x << "," << y;
+    gui::settle();
+    EXPECT_EQ(w->w(), narrow);
+    EXPECT_EQ(inkRightOfNarrow(wide), 0);
     EXPECT_EQ(measure("A&B").first, measure("A").first + measure("&B").first - 1);
 }
 

@@ -6,6 +6,21 @@
 
 TClassMultiBase::~TClassMultiBase() { delete bridge; }
 
+namespace {
+
+// Calls the factory and hands the new bridge to `keep`. An instance built
+// after the program started gets its own start-up entries run; one built
+// during construction leaves them for the start.
+template <class Keep> void buildInstance(MultiFactory factory, const MultiParents& parents, Keep keep) {
+    const bool wasStarted = started();
+    setStarted(false);
+    keep(factory(parents));
+    if (wasStarted)
+        runStartup();
+}
+
+} // namespace
+
 // --- THIEditMulti -------------------------------------------------------------
 
 void THIEditMulti::exit(TData& value, uint16_t index) {
@@ -30,13 +45,7 @@ THIMultiElement::~THIMultiElement() {
 }
 
 void THIMultiElement::build() {
-    // An instance built after the program started gets its own start-up
-    // entries run; one built during construction leaves them for the start.
-    bool wasStarted = started();
-    setStarted(false);
-    bridge = createInstance(this, parentControl, parent);
-    if (wasStarted)
-        runStartup();
+    buildInstance(createInstance, {this, parentControl, parent}, [&](THIEditMulti* b) { bridge = b; });
 }
 
 void THIMultiElement::bindFactory(MultiFactory factory) {
@@ -64,13 +73,10 @@ void THIMultiElementEx::bindFactory(MultiFactory factory) {
     createInstance = factory;
     if (mode != 0)
         return;
-    bool wasStarted = started();
-    setStarted(false);
-    THIEditMulti* b = createInstance(this, parentControl, parent);
-    current = b;
-    instances.push_back(b);
-    if (wasStarted)
-        runStartup();
+    buildInstance(createInstance, {this, parentControl, parent}, [&](THIEditMulti* b) {
+        current = b;
+        instances.push_back(b);
+    });
 }
 
 void THIMultiElementEx::input(TData& value, uint16_t index) {

@@ -13,8 +13,18 @@
 class TClassMultiBase;
 class THIEditMulti;
 
+// Whom a new sub-scheme instance belongs to: the container it sits behind,
+// the control its windows would be children of (none of ours has any) and
+// the schema that owns the container. Named fields, so that a factory or a
+// constructor cannot receive them swapped.
+struct MultiParents {
+    Element* container = nullptr;
+    Element* parentControl = nullptr;
+    void* parentSchema = nullptr;
+};
+
 // Builds one instance of a sub-scheme class and returns its bridge.
-using MultiFactory = THIEditMulti* (*)(Element* container, void* parentControl, void* parentSchema);
+using MultiFactory = THIEditMulti* (*)(const MultiParents& parents);
 
 // Bridge of one instance: entries lead in, exit and fetch lead out.
 class THIEditMulti : public Element {
@@ -48,7 +58,7 @@ class THIMultiElement : public Element {
 public:
     THIEditMulti* bridge = nullptr;
     MultiFactory createInstance = nullptr;
-    void* parentControl = nullptr;
+    Element* parentControl = nullptr;
     uint8_t mode = 0;
     std::vector<Link> output;
     std::vector<Link> dataInput;
@@ -75,7 +85,7 @@ public:
     THIEditMulti* current = nullptr;
     MultiFactory createInstance = nullptr;
     std::vector<THIEditMulti*> instances;
-    void* parentControl = nullptr;
+    Element* parentControl = nullptr;
     uint8_t mode = 0;
     RunningRecord* running = nullptr;
     std::vector<Link> output;

@@ -4,9 +4,8 @@
 
 #include "stations/channels.h"
 
-TClassMultiElement_25C9E40::TClassMultiElement_25C9E40(Element* container, void* parentSchema,
-                                                       void* /*parentControl*/) {
-    parent = parentSchema;
+TClassMultiElement_25C9E40::TClassMultiElement_25C9E40(const MultiParents& parents) {
+    parent = parents.parentSchema;
     EditMulti = new THIEditMulti;
     EditMulti->entry.resize(1);
 
@@ -24,7 +23,7 @@ TClassMultiElement_25C9E40::TClassMultiElement_25C9E40(Element* container, void*
     UrlHub->inputCount = 4;
     UrlHub->setOutputCount(1);
 
-    EditMulti->container = container;
+    EditMulti->container = parents.container;
     EditMulti->scheme = this;
     bridge = EditMulti;
 
@@ -41,7 +40,6 @@ TClassMultiElement_25C9E40::TClassMultiElement_25C9E40(Element* container, void*
 // The members go in reverse order (UrlHub first); the base then deletes the bridge.
 TClassMultiElement_25C9E40::~TClassMultiElement_25C9E40() = default;
 
-THIEditMulti* TClassMultiElement_25C9E40::createInstance(Element* container, void* parentControl,
-                                                         void* parentSchema) {
-    return (new TClassMultiElement_25C9E40(container, parentSchema, parentControl))->bridge;
+THIEditMulti* TClassMultiElement_25C9E40::createInstance(const MultiParents& parents) {
+    return (new TClassMultiElement_25C9E40(parents))->bridge;
 }

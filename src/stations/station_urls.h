@@ -12,12 +12,11 @@
 
 class TClassMultiElement_25C9E40 : public TClassMultiBase {
 public:
-    TClassMultiElement_25C9E40(Element* container, void* parentSchema, void* parentControl);
+    explicit TClassMultiElement_25C9E40(const MultiParents& parents);
     ~TClassMultiElement_25C9E40() override;
 
     // The factory the schema binds to the StationUrls container.
-    static THIEditMulti* createInstance(Element* container, void* parentControl,
-                                        void* parentSchema);
+    static THIEditMulti* createInstance(const MultiParents& parents);
 
     THIEditMulti* EditMulti = nullptr; // the same bridge the base owns
     // Inner elements in creation order; members are destroyed in reverse.

@@ -2,9 +2,8 @@
 // Construction of the TitleCleaner instance: bridge, elements, links.
 #include "title/title_cleaner.h"
 
-TClassMultiElementEx_25CA050::TClassMultiElementEx_25CA050(Element* container, void* parentSchema,
-                                                           void* /*parentControl*/) {
-    parent = parentSchema;
+TClassMultiElementEx_25CA050::TClassMultiElementEx_25CA050(const MultiParents& parents) {
+    parent = parents.parentSchema;
     EditMultiEx = new THIEditMultiEx;
     EditMultiEx->entry.resize(1);
 
@@ -23,7 +22,7 @@ TClassMultiElementEx_25CA050::TClassMultiElementEx_25CA050(Element* container, v
     CleanJoin->inputCount = 2;
     CleanJoin->setOutputCount(1);
 
-    EditMultiEx->container = container;
+    EditMultiEx->container = parents.container;
     EditMultiEx->scheme = this;
     bridge = EditMultiEx;
 
@@ -40,7 +39,6 @@ TClassMultiElementEx_25CA050::TClassMultiElementEx_25CA050(Element* container, v
 // The members go in reverse order (CleanJoin first); the base then deletes the bridge.
 TClassMultiElementEx_25CA050::~TClassMultiElementEx_25CA050() = default;
 
-THIEditMulti* TClassMultiElementEx_25CA050::createInstance(Element* container, void* parentControl,
-                                                           void* parentSchema) {
-    return (new TClassMultiElementEx_25CA050(container, parentSchema, parentControl))->bridge;
+THIEditMulti* TClassMultiElementEx_25CA050::createInstance(const MultiParents& parents) {
+    return (new TClassMultiElementEx_25CA050(parents))->bridge;
 }

@@ -13,12 +13,11 @@
 
 class TClassMultiElementEx_25CA050 : public TClassMultiBase {
 public:
-    TClassMultiElementEx_25CA050(Element* container, void* parentSchema, void* parentControl);
+    explicit TClassMultiElementEx_25CA050(const MultiParents& parents);
     ~TClassMultiElementEx_25CA050() override;
 
     // The factory the schema binds to the TitleCleaner container.
-    static THIEditMulti* createInstance(Element* container, void* parentControl,
-                                        void* parentSchema);
+    static THIEditMulti* createInstance(const MultiParents& parents);
 
     THIEditMultiEx* EditMultiEx = nullptr; // the same bridge the base owns
     // Inner elements in creation order; members are destroyed in reverse.

@@ -2,9 +2,8 @@
 // Construction of the TitleSearch instance: bridge, elements, links.
 #include "title/title_search.h"
 
-TClassMultiElement_25CA7E0::TClassMultiElement_25CA7E0(Element* container, void* parentSchema,
-                                                       void* /*parentControl*/) {
-    parent = parentSchema;
+TClassMultiElement_25CA7E0::TClassMultiElement_25CA7E0(const MultiParents& parents) {
+    parent = parents.parentSchema;
     EditMulti = new THIEditMulti;
     EditMulti->entry.resize(1);
 
@@ -16,7 +15,7 @@ TClassMultiElement_25CA7E0::TClassMultiElement_25CA7E0(Element* container, void*
     SearchLauncher->ShowMode = 1;
     SearchText = std::make_unique<THIUrlEncode>();
 
-    EditMulti->container = container;
+    EditMulti->container = parents.container;
     EditMulti->scheme = this;
     bridge = EditMulti;
 
@@ -29,7 +28,6 @@ TClassMultiElement_25CA7E0::TClassMultiElement_25CA7E0(Element* container, void*
 // The members go in reverse order (SearchText first); the base then deletes the bridge.
 TClassMultiElement_25CA7E0::~TClassMultiElement_25CA7E0() = default;
 
-THIEditMulti* TClassMultiElement_25CA7E0::createInstance(Element* container, void* parentControl,
-                                                         void* parentSchema) {
-    return (new TClassMultiElement_25CA7E0(container, parentSchema, parentControl))->bridge;
+THIEditMulti* TClassMultiElement_25CA7E0::createInstance(const MultiParents& parents) {
+    return (new TClassMultiElement_25CA7E0(parents))->bridge;
 }

@@ -17,12 +17,11 @@ inline constexpr const char* kSearchMask = "https://yandex.ru/search/?text=%1&lr
 
 class TClassMultiElement_25CA7E0 : public TClassMultiBase {
 public:
-    TClassMultiElement_25CA7E0(Element* container, void* parentSchema, void* parentControl);
+    explicit TClassMultiElement_25CA7E0(const MultiParents& parents);
     ~TClassMultiElement_25CA7E0() override;
 
     // The factory the schema binds to the TitleSearch container.
-    static THIEditMulti* createInstance(Element* container, void* parentControl,
-                                        void* parentSchema);
+    static THIEditMulti* createInstance(const MultiParents& parents);
 
     THIEditMulti* EditMulti = nullptr; // the same bridge the base owns
     // Inner elements in creation order; members are destroyed in reverse.

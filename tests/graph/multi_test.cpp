@@ -79,8 +79,8 @@ public:
     }
 };
 
-THIEditMulti* makeScheme(Element* c, void*, void* schema) { return (new TestScheme(c, schema, false))->bridge; }
-THIEditMulti* makeSchemeEx(Element* c, void*, void* schema) { return (new TestScheme(c, schema, true))->bridge; }
+THIEditMulti* makeScheme(const MultiParents& p) { return (new TestScheme(p.container, p.parentSchema, false))->bridge; }
+THIEditMulti* makeSchemeEx(const MultiParents& p) { return (new TestScheme(p.container, p.parentSchema, true))->bridge; }
 
 } // namespace
 

@@ -11,5 +11,15 @@ std::string stationHost() {
 std::string channelUrl(int index) {
     if (index < 0 || index >= kChannelCount)
         return "";
-    return "http://" + stationHost() + ":" + std::to_string(8051 + index) + "/128";
+    return "http://" + stationHost() + ":" + std::to_string(kChannels[index].port) + "/128";
+}
+
+std::string channelNames() {
+    std::string text;
+    for (const Channel& channel : kChannels) {
+        if (!text.empty())
+            text += "\r\n";
+        text += channel.name;
+    }
+    return text;
 }

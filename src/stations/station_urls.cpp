@@ -2,21 +2,15 @@
 // Construction of the StationUrls instance: bridge, elements, links.
 #include "stations/station_urls.h"
 
-#include "stations/channels.h"
-
 TClassMultiElement_25C9E40::TClassMultiElement_25C9E40(const MultiParents& parents) {
     parent = parents.parentSchema;
     EditMulti = new THIEditMulti;
     EditMulti->entry.resize(1);
 
-    ChannelUrl0 = std::make_unique<THIDoData>();
-    ChannelUrl0->constant = TData::Str(channelUrl(0));
-    ChannelUrl1 = std::make_unique<THIDoData>();
-    ChannelUrl1->constant = TData::Str(channelUrl(1));
-    ChannelUrl2 = std::make_unique<THIDoData>();
-    ChannelUrl2->constant = TData::Str(channelUrl(2));
-    ChannelUrl3 = std::make_unique<THIDoData>();
-    ChannelUrl3->constant = TData::Str(channelUrl(3));
+    for (int i = 0; i < kChannelCount; ++i) {
+        ChannelUrl[i] = std::make_unique<THIDoData>();
+        ChannelUrl[i]->constant = TData::Str(channelUrl(i));
+    }
     ChannelRouter = std::make_unique<THIIndexToChanel>();
     ChannelRouter->setChannelCount(kChannelCount);
     UrlHub = std::make_unique<THIHub>();
@@ -27,17 +21,16 @@ TClassMultiElement_25C9E40::TClassMultiElement_25C9E40(const MultiParents& paren
     EditMulti->scheme = this;
     bridge = EditMulti;
 
-    THIDoData* constants[] = {ChannelUrl0.get(), ChannelUrl1.get(), ChannelUrl2.get(),
-                              ChannelUrl3.get()};
     EditMulti->entry[0] = makeLink<&THIIndexToChanel::route>(ChannelRouter.get());
     for (uint16_t i = 0; i < kChannelCount; ++i)
-        constants[i]->onSend = makeLink<&THIHub::in>(UrlHub.get(), i);
+        ChannelUrl[i]->onSend = makeLink<&THIHub::in>(UrlHub.get(), i);
     for (uint16_t i = 0; i < kChannelCount; ++i)
-        ChannelRouter->channel[i] = makeLink<&THIDoData::send>(constants[i]);
+        ChannelRouter->channel[i] = makeLink<&THIDoData::send>(ChannelUrl[i].get());
     UrlHub->out[0] = EditMulti->exitLink(0);
 }
 
-// The members go in reverse order (UrlHub first); the base then deletes the bridge.
+// The members go in reverse order (UrlHub first, ChannelUrl3 before
+// ChannelUrl0); the base then deletes the bridge.
 TClassMultiElement_25C9E40::~TClassMultiElement_25C9E40() = default;
 
 THIEditMulti* TClassMultiElement_25C9E40::createInstance(const MultiParents& parents) {

@@ -7,7 +7,9 @@
 #include "elements/index_to_chanel.h"
 #include "graph/multi.h"
 #include "graph/wiring.h"
+#include "stations/channels.h"
 
+#include <array>
 #include <memory>
 
 class TClassMultiElement_25C9E40 : public TClassMultiBase {
@@ -20,10 +22,8 @@ public:
 
     THIEditMulti* EditMulti = nullptr; // the same bridge the base owns
     // Inner elements in creation order; members are destroyed in reverse.
-    std::unique_ptr<THIDoData> ChannelUrl0;
-    std::unique_ptr<THIDoData> ChannelUrl1;
-    std::unique_ptr<THIDoData> ChannelUrl2;
-    std::unique_ptr<THIDoData> ChannelUrl3;
+    // ChannelUrl0..3: one constant a channel, its stream's URL.
+    std::array<std::unique_ptr<THIDoData>, kChannelCount> ChannelUrl;
     std::unique_ptr<THIIndexToChanel> ChannelRouter;
     std::unique_ptr<THIHub> UrlHub;
 };

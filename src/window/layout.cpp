@@ -1,5 +1,7 @@
 #include "window/layout.h"
 
+#include "stations/channels.h"
+
 namespace {
 
 void place(THIWin& w, int left, int top, int width, int height) {
@@ -100,7 +102,7 @@ void setUpClockLabel(THILabel& label, THIMainForm& form) {
 void setUpStationCombo(THIComboBox& combo, THIMainForm& form) {
     place(combo, 10, 140, 90, 21);
     combo.color = clWindow;
-    combo.items = "Основной\r\nБЕЗ ведущих\r\nTrance\r\nRock";
+    combo.items = channelNames();
     combo.initialText = "Радиостанции";
     combo.editable = 1;
     combo.sorted = 0;

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto lines = splitLines(text);
+    const auto lines = splitLines(text, kListLines);
 
     size_t breaks = 0;
     for (char c : text)
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string written = joinLines(lines);
     FUZZ_CHECK(written.size() == bytes + 2 * lines.size());
-    FUZZ_CHECK(splitLines(written) == lines);
+    FUZZ_CHECK(splitLines(written, kListLines) == lines);
 
     // A file with no CR, no zero byte and no LF right after a CR is read
     // back exactly when it ends with a break.

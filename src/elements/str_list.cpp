@@ -5,26 +5,6 @@
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> result;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == '\0')
-            break; // a zero byte at the start of a line ends the text
-        size_t cr = text.find('\r', pos);
-        size_t end = cr == std::string_view::npos ? text.size() : cr;
-        std::string_view line = text.substr(pos, end - pos);
-        line = line.substr(0, line.find('\0')); // the rest of the line after a zero goes
-        result.emplace_back(line);
-        if (cr == std::string_view::npos)
-            break;
-        pos = cr + 1;
-        if (pos < text.size() && text[pos] == '\n')
-            ++pos;
-    }
-    return result;
-}
-
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {
@@ -56,7 +36,7 @@ void THIStrList::load(TData& value, uint16_t) {
         break;
     }
     m_unreadFiles.erase(path);
-    lines = splitLines(file.bytes);
+    lines = splitLines(file.bytes, kListLines);
     continueWithNull(value, onChange);
 }
 
@@ -68,5 +48,5 @@ void THIStrList::save(TData& value, uint16_t) {
 }
 
 void THIStrList::setStrings(TData& value, uint16_t) {
-    lines = splitLines(readStr(value, Link{}, ""));
+    lines = splitLines(readStr(value, Link{}, ""), kListLines);
 }

@@ -11,6 +11,7 @@
 
 #include "graph/data.h"
 #include "graph/element.h"
+#include "platform/os/text.h"
 
 #include <set>
 #include <string>
@@ -34,5 +35,6 @@ private:
     std::set<std::string> m_unreadFiles; // mapped paths whose load failed
 };
 
-std::vector<std::string> splitLines(std::string_view text);
+// How the list reads its text form: each break ends a line, a zero byte ends the text.
+inline constexpr LineSplit kListLines{.breakEndsLine = true, .zeroEndsText = true};
 std::string joinLines(const std::vector<std::string>& lines); // each line + CR LF

@@ -7,6 +7,7 @@
 #include "window/combo_box.h"
 
 #include "graph/dispatcher.h"
+#include "platform/os/text.h"
 #include "window/main_form.h"
 
 #include <FL/Fl.H>
@@ -106,22 +107,8 @@ THIComboBox::~THIComboBox() {
 }
 
 std::vector<std::string> THIComboBox::splitItems(const std::string& text) {
-    std::vector<std::string> out;
-    std::string piece;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back(piece);
-            piece.clear();
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            piece += text[i];
-        }
-    }
     // A last break does not start an empty item.
-    if (!piece.empty())
-        out.push_back(piece);
-    return out;
+    return splitLines(text, {.breakEndsLine = true});
 }
 
 void THIComboBox::setup(THIMainForm& form) {

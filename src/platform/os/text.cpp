@@ -118,3 +118,26 @@ size_t utf8Offset(std::string_view text, size_t index) {
         pos += characterLength(text, pos);
     return pos;
 }
+
+std::vector<std::string> splitLines(std::string_view text, LineSplit options) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (;;) {
+        if (options.breakEndsLine && pos >= text.size())
+            break;
+        if (options.zeroEndsText && pos < text.size() && text[pos] == '\0')
+            break;
+        const size_t cr = text.find('\r', pos);
+        const size_t end = cr == std::string_view::npos ? text.size() : cr;
+        std::string_view line = text.substr(pos, end - pos);
+        if (options.zeroEndsText)
+            line = line.substr(0, line.find('\0'));
+        lines.emplace_back(line);
+        if (cr == std::string_view::npos)
+            break;
+        pos = cr + 1;
+        if (pos < text.size() && text[pos] == '\n')
+            ++pos;
+    }
+    return lines;
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);
@@ -22,3 +23,17 @@ size_t utf8Length(std::string_view text);
 // Byte offset of character `index` (0-based, counted as in utf8Length);
 // text.size() when index is at or past the end.
 size_t utf8Offset(std::string_view text, size_t index);
+
+// How splitLines reads a text whose lines are broken by CR or CR LF (an LF
+// right after a CR belongs to the break; an LF elsewhere stays in its line).
+struct LineSplit {
+    // true: a break ends the line before it, so a text that ends in a break
+    // has no empty line after it and the empty text has no line at all;
+    // false: breaks separate lines, n breaks give n + 1 lines.
+    bool breakEndsLine = true;
+    // true: a zero byte ends its line (the rest of the line is dropped), and
+    // a line that starts with one ends the text.
+    bool zeroEndsText = false;
+};
+
+std::vector<std::string> splitLines(std::string_view text, LineSplit options);

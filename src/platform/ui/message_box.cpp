@@ -5,6 +5,7 @@
 // own loop on Fl::wait, so timers and the mailbox keep being served.
 #include "platform/ui/message_box.h"
 
+#include "platform/os/text.h"
 #include "platform/ui/app.h"
 #include "platform/ui/font.h"
 
@@ -32,17 +33,11 @@ constexpr int WrapWidth = 420;
 } // namespace
 
 std::string messageBoxDisplayText(const std::string& text) {
+    // Every break is a line break, a last one too.
+    const std::vector<std::string> lines = splitLines(text, {.breakEndsLine = false});
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
     return out;
 }
 

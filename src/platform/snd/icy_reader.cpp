@@ -1,16 +1,15 @@
 // ICY de-interleaving: a three-state reader (audio run, length byte, block).
 #include "platform/snd/icy_reader.h"
 
+#include "platform/snd/text_util.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace snd {
 
 size_t parse_metaint(std::string_view value) {
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-        value.remove_suffix(1);
+    value = trim(value);
     if (value.empty() || value.size() > 7)
         return 0;
     size_t n = 0;

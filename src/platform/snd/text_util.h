@@ -1,4 +1,4 @@
-// Small text helpers the HTTP head and playlist parsers share.
+// Small text helpers the HTTP head, ICY and playlist parsers share.
 #pragma once
 
 #include <cctype>

@@ -11,9 +11,12 @@
 class THIWinExec : public Element {
 public:
     std::string FileName; // used when FileInput gives nothing
-    std::string Params;   // kept for the schema; xdg-open takes no parameters
-    uint8_t ShowMode = 1; // SW_SHOWNORMAL; the desktop decides how it shows
     Link FileInput;       // data: the file or address
+
+    // Kept for the record: read in their turn, used by nothing (xdg-open
+    // takes no parameters, and the desktop decides how a page shows).
+    std::string Params;
+    uint8_t ShowMode = 1; // SW_SHOWNORMAL
     Link ParamsInput;     // data: the parameters
 
     void shellOpen(TData& value, uint16_t index);

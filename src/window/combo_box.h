@@ -19,9 +19,11 @@ public:
     std::string items;       // "a\r\nb\r\n...": one item per line
     std::string initialText; // the field's text until an item is current
     uint8_t editable = 1;    // the field can be typed into
-    uint8_t sorted = 0;      // kept for the record: items keep their order
     uint8_t sendIndex = 1;   // onSelChange carries the index (else the text)
-    int32_t itemHeight = 20; // owner-drawn lists only; plays no part
+
+    // Kept for the record: nothing reads them.
+    uint8_t sorted = 0;      // items keep their order
+    int32_t itemHeight = 20; // owner-drawn lists only
     Link onSelChange;        // event, Int: the index the user made current
     Link onSelect;           // event, Int: the index after select
     Link onChange;           // event, Str: the user typed into the field

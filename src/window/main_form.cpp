@@ -44,7 +44,8 @@ THIMainForm::THIMainForm() {
     appInit();
     setDebugMessageHandler(
         [](const std::string& text) { showMessageBox(text, "String-Debug", BoxIcon::None); });
-    auto* w = new MainFormWindow(this, 0, 0, 344, 196);
+    // No size of its own until setup gives it the one its settings ask for.
+    auto* w = new MainFormWindow(this, 0, 0, 1, 1);
     w->end();
     attach(w, this);
     w->callback(windowCallback, this);

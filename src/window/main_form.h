@@ -28,6 +28,9 @@ public:
     std::string caption;
     uint8_t sizeIsClientSize = 0; // 0: width and height are the outer size
     uint8_t borderStyle = 1;      // 1: fixed single border, minimise box, no maximise
+
+    // Kept for the record: each holds the one value this program uses, the
+    // window's plain behaviour, and nothing reads it.
     uint8_t toolWindow = 0;
     uint8_t opacity = 255;
     uint8_t initialState = 0; // normal

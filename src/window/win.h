@@ -30,7 +30,6 @@ public:
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
-    uint8_t alignment = 0;   // docking in the parent; 0 none (the only kind supported)
     int32_t tabOrder = 0;    // place in Tab order; 0 keeps the order of creation
     Color color = clBtnFace; // background
     uint8_t ctl3D = 2;       // 0 sunken edge, 1 plain (no sunken edge), 2 the kind's default
@@ -39,15 +38,18 @@ public:
     uint8_t fontSize = 8;  // points
     uint8_t fontStyle = 0; // 1 bold, 2 italic, 4 underline, 8 strike-out
     Color fontColor = 0;
-    uint8_t fontCharset = 1; // kept for the record: every text is UTF-8 here
     uint8_t parentFont = 0;  // non-zero: the parent's font instead of the own one
     uint8_t transparent = 0; // non-zero: the parent's background shows through
     uint8_t visible = 1;
     uint8_t enabled = 1;
-    std::string cursor;       // kept for the record: only the default arrow is used
+    uint8_t flat = 0;      // buttons only
+    uint8_t edgeStyle = 0; // with ctl3D 0: 1 none, 2 static edge, 3 dialog frame, 4 both
+
+    // Kept for the record: the schema may set them, nothing reads them.
+    uint8_t alignment = 0;    // docking in the parent; 0 none, the only kind there is
+    uint8_t fontCharset = 1;  // every text is UTF-8 here
+    std::string cursor;       // only the default arrow is used
     uint8_t mouseCapture = 0; // FLTK always keeps the mouse while a button is held
-    uint8_t flat = 0;         // buttons only
-    uint8_t edgeStyle = 0;    // with ctl3D 0: 1 none, 2 static edge, 3 dialog frame, 4 both
 
     THIWin() = default;
     ~THIWin() override;
@@ -94,12 +96,14 @@ public:
     std::string fontName = "Tahoma";
     uint8_t fontSize = 8;
     uint8_t fontStyle = 0;
-    uint8_t fontCharset = 1;
-    uint8_t balloon = 0; // rectangular tips only
     Color backColor = clInfoBk;
     Color textColor = clInfoText;
-    int32_t delay = 500;               // ms before a tip shows
-    int32_t autoPop = 5000;            // ms a tip stays
+    int32_t delay = 500;    // ms before a tip shows
+    int32_t autoPop = 5000; // ms a tip stays
+
+    // Kept for the record: nothing reads them.
+    uint8_t fontCharset = 1;
+    uint8_t balloon = 0;               // rectangular tips only
     int32_t margins[4] = {0, 0, 0, 0}; // FLTK 1.3 keeps its own fixed 3 px margins
     uint8_t tracking = 0;
 

@@ -1,11 +1,15 @@
 // The program entry: the "/ih" notice, or the player's whole life: build the
-// schema, start it, run the message loop, tear the schema down.
+// schema, start it, run the message loop, tear the schema down. Beside the
+// schema, the desktop's remote control presses and reads the window's
+// controls while a session bus is there.
 
+#include "desktop/media_remote.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "shell/main_form_schema.h"
 
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "/ih") == 0) {
@@ -15,8 +19,13 @@ int main(int argc, char** argv) {
     }
     auto* schema = new TClassMainForm_29D1540();
     g_mainSchema = schema;
+    // On the bus before the start, whose error box may hold it for long.
+    std::unique_ptr<MediaRemote> remote =
+        MediaRemote::start({schema->MainWindow, schema->StartButton, schema->StopButton,
+                            schema->StationCombo, schema->TitleEdit, schema->VolumeBar});
     g_mainSchema->MainWindow->start();
     appRun();
+    remote.reset(); // it watches the controls: gone before they are
     delete g_mainSchema;
     // The audio library and the last stream are left running on purpose:
     // ending the process releases them.

@@ -8,11 +8,19 @@
 
 namespace {
 
-void clicked(Fl_Widget*, void* self) {
-    fireNull(static_cast<THIButton*>(self)->onClick);
+} // namespace
+
+// The widget's callback: a click, Space, or press().
+void THIButton::clicked(Fl_Widget*, void* self) {
+    auto* button = static_cast<THIButton*>(self);
+    fireNull(button->onClick);
+    button->tellWatcher(ControlChange::Pressed);
 }
 
-} // namespace
+void THIButton::press() {
+    if (m_widget && m_widget->visible_r() && m_widget->active_r())
+        m_widget->do_callback();
+}
 
 void THIButton::setup(THIMainForm& form) {
     form.window()->begin();

@@ -16,7 +16,12 @@ public:
     void setup(THIMainForm& form);
     Fl_Widget* focusWidget() const override { return m_widget; }
 
+    // Presses the button as a click does, when it can be clicked (shown and
+    // enabled): onClick fires, then the watcher hears of the press.
+    void press();
+
 protected:
     void applyFlat() override;
+    static void clicked(Fl_Widget* widget, void* self);
     void apply3D() override {} // buttons keep their standard look
 };

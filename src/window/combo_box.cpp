@@ -174,6 +174,7 @@ void THIComboBox::select(TData& value, uint16_t) {
         combo->value(i);
     }
     showFromStart();
+    tellWatcher(ControlChange::Shown);
     fireInt(onSelect, currentIndex());
 }
 
@@ -186,6 +187,7 @@ void THIComboBox::picked(int index) {
     // Acted on later, from the message loop.
     Fl::remove_timeout(deliver, this);
     Fl::add_timeout(0.0, deliver, this);
+    tellWatcher(ControlChange::Pressed);
 }
 
 void THIComboBox::showFromStart() {

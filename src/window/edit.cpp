@@ -138,6 +138,7 @@ void THIEdit::showText(const std::string& newText) {
     input->value(newText.data(), static_cast<int>(newText.size()));
     int caret = static_cast<int>(byteOfChar(newText, startChars));
     input->position(caret, caret);
+    tellWatcher(ControlChange::Shown);
 }
 
 void THIEdit::setText(TData& value, uint16_t) {

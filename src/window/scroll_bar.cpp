@@ -261,8 +261,9 @@ int THIScrollBar::writePosition(long long p) {
         bar->value(clamped, thumb, min,
                    static_cast<int>(
                        std::min<long long>(static_cast<long long>(hi) - min + thumb, INT32_MAX)));
-        return bar->value();
+        clamped = bar->value();
     }
+    tellWatcher(ControlChange::Shown);
     return clamped;
 }
 

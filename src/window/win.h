@@ -17,10 +17,17 @@
 #include <FL/Enumerations.H>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Fl_Widget;
 class THIMainForm;
+
+// What a control tells its watcher.
+enum class ControlChange : uint8_t {
+    Shown,   // what it shows changed: its text, its current item, its position
+    Pressed, // the user acted on it: a click, a pick
+};
 
 class THIWin : public Element {
 public:
@@ -63,6 +70,11 @@ public:
     // Finishing step: gives the control its tooltip when the hint is not empty.
     void registerHint();
 
+    // Code outside the element graph (the desktop's remote control) follows
+    // a control through one watcher, called after each change; it reads the
+    // control and must fire nothing into the graph. Empty: none.
+    void setWatcher(std::function<void(ControlChange)> watcher) { m_watcher = std::move(watcher); }
+
     // The FLTK font, pixel size and colour of the control's text after the
     // font settings (or the parent's, with parentFont).
     Fl_Font flFont() const;
@@ -81,12 +93,19 @@ protected:
     virtual void applyFlat() {}
     virtual void applyEdgeStyle();
 
+    // Tells the watcher, if any.
+    void tellWatcher(ControlChange change) {
+        if (m_watcher)
+            m_watcher(change);
+    }
+
     Fl_Widget* m_widget = nullptr; // watched: FLTK clears it when the widget is deleted
     THIMainForm* m_form = nullptr;
 
 private:
     friend class THIMainForm;
     void formGone() { m_form = nullptr; }
+    std::function<void(ControlChange)> m_watcher;
 };
 
 // The shared tooltip manager: one set of settings for every control's tip,

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""`cmake --install` into a scratch prefix places the player, its menu entry
-and its icon where XDG desktops look: the entry runs radio-vl and names the
-icon, and the icon is a sound 64 x 64 RGBA PNG holding the program's picture,
-centred with transparent margins."""
+"""`cmake --install` into a scratch prefix places the player, its menu entry,
+its icon, its AppStream metainfo and its manual page where desktops look:
+the entry runs radio-vl and names the icon, and the icon is a sound RGBA PNG
+in each hicolor size, the program's picture drawn at that size (opaque in
+the middle, transparent at the rounded corners)."""
 
 import os
 import shutil
@@ -78,19 +79,28 @@ def main():
             r = subprocess.run(["desktop-file-validate", entry_path], capture_output=True)
             check(r.returncode == 0, "desktop-file-validate: %s" % r.stdout.decode())
 
-        icon = os.path.join(prefix, "share", "icons", "hicolor", "64x64", "apps", "radio-vl.png")
-        check(os.path.isfile(icon), "no share/icons/hicolor/64x64/apps/radio-vl.png")
-        w, h, rows = read_png(icon)
-        check((w, h) == (64, 64), "the icon is %dx%d, not 64x64" % (w, h))
-        alpha = [[rows[y][4 * x + 3] for x in range(w)] for y in range(h)]
-        # The 54-pixel picture sits at 5..58; the margin is transparent.
-        for y in range(h):
-            for x in range(w):
-                if not (5 <= x < 59 and 5 <= y < 59):
-                    check(alpha[y][x] == 0, "margin pixel (%d,%d) is not transparent" % (x, y))
-        check(alpha[32][32] == 255, "the icon's centre is not opaque")
-        opaque = sum(1 for row in alpha for a in row if a == 255)
-        check(opaque > 54 * 54 // 2, "only %d opaque pixels in the icon" % opaque)
+        for size in (16, 32, 48, 64, 128, 256):
+            icon = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",
+                                "radio-vl.png")
+            check(os.path.isfile(icon), "no icon at %dx%d" % (size, size))
+            w, h, rows = read_png(icon)
+            check((w, h) == (size, size), "the %d icon is %dx%d" % (size, w, h))
+            alpha = [[rows[y][4 * x + 3] for x in range(w)] for y in range(h)]
+            for x, y in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
+                check(alpha[y][x] == 0, "corner (%d,%d) of the %d icon is not transparent"
+                      % (x, y, size))
+            check(alpha[h // 2][w // 2] == 255, "the %d icon's centre is not opaque" % size)
+            opaque = sum(1 for row in alpha for a in row if a == 255)
+            check(opaque > size * size // 2, "only %d opaque pixels in the %d icon" % (opaque, size))
+
+        metainfo = os.path.join(prefix, "share", "metainfo", "fm.velmora.radio_vl.metainfo.xml")
+        check(os.path.isfile(metainfo), "no share/metainfo/fm.velmora.radio_vl.metainfo.xml")
+        if shutil.which("appstreamcli"):
+            r = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
+                               capture_output=True)
+            check(r.returncode == 0, "appstreamcli validate: %s" % r.stdout.decode())
+        man = os.path.join(prefix, "share", "man", "man1", "radio-vl.1.gz")
+        check(os.path.isfile(man), "no share/man/man1/radio-vl.1.gz")
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
     print("PASS")

@@ -353,6 +353,55 @@ TEST_F(MainWindowTest, ButtonsClickWithMouseAndSpaceButNotEnter) {
     EXPECT_EQ(Fl::focus(), c.startButton->widget());
 }
 
+// What the desktop's remote control relies on: press() is a click (the
+// same onClick, and only when a hand could click), and each control tells
+// its watcher what changed.
+TEST_F(MainWindowTest, PressIsAClickAndWatchersHearEachChange) {
+    Recorder rec;
+    c.startButton->onClick = rec.link(1);
+    std::vector<std::string> heard;
+    auto watch = [&](const char* name) {
+        return [&heard, name](ControlChange change) {
+            heard.push_back(std::string(name) + (change == ControlChange::Pressed ? "+" : "="));
+        };
+    };
+    c.startButton->setWatcher(watch("start"));
+    c.titleEdit->setWatcher(watch("title"));
+    c.stationCombo->setWatcher(watch("combo"));
+    c.volumeBar->setWatcher(watch("volume"));
+
+    click(50, 45); // StartButton, by hand
+    ASSERT_TRUE(gui::waitFor([&] { return rec.log.size() == 1; }));
+    c.startButton->press();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"1:", "1:"}));
+    c.startButton->widget()->deactivate(); // no hand can click it now
+    c.startButton->press();
+    c.startButton->widget()->activate();
+    c.startButton->widget()->hide();
+    c.startButton->press();
+    EXPECT_EQ(rec.log.size(), 2u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start+", "start+"}));
+
+    heard.clear();
+    c.titleEdit->showText("Song");
+    TData zero = TData::Int(0);
+    c.stationCombo->select(zero, 6);
+    c.stationCombo->picked(2);
+    TData fifty = TData::Int(50);
+    c.volumeBar->setPosition(fifty, 0);
+    c.volumeBar->notify(ScrollCode::LineLess);
+    EXPECT_EQ(heard, (std::vector<std::string>{"title=", "combo=", "combo+", "volume=", "volume="}));
+    EXPECT_EQ(c.titleEdit->currentText(), "Song");
+    EXPECT_EQ(c.stationCombo->currentIndex(), 2);
+    EXPECT_EQ(c.volumeBar->currentPosition(), 49);
+
+    // No watcher: nothing is called.
+    c.titleEdit->setWatcher(nullptr);
+    heard.clear();
+    c.titleEdit->showText("Other");
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(MainWindowTest, LabelSizesItselfToItsTextAndKeepsItsLeftEdge) {
     Fl_Widget* w = c.volumeLabel->widget();
     Answer text;

@@ -55,15 +55,20 @@ bool inWaves(double x, double y) {
 
 } // namespace
 
-std::vector<uint8_t> appIconPixels() {
-    std::vector<uint8_t> out(AppIconSize * AppIconSize * 4);
+std::vector<uint8_t> appIconPixels(int size) {
+    size = std::max(size, 1);
+    std::vector<uint8_t> out(size_t(size) * size * 4);
     const int samples = 4;
-    for (int py = 0; py < AppIconSize; ++py) {
-        for (int px = 0; px < AppIconSize; ++px) {
+    // The shapes are laid out on the 54-pixel grid; other sizes sample the
+    // same shapes scaled.
+    const double scale = double(AppIconSize) / size;
+    for (int py = 0; py < size; ++py) {
+        for (int px = 0; px < size; ++px) {
             int square = 0, white = 0;
             for (int sy = 0; sy < samples; ++sy)
                 for (int sx = 0; sx < samples; ++sx) {
-                    double x = px + (sx + 0.5) / samples, y = py + (sy + 0.5) / samples;
+                    double x = (px + (sx + 0.5) / samples) * scale;
+                    double y = (py + (sy + 0.5) / samples) * scale;
                     if (inRoundedSquare(x, y)) {
                         ++square;
                         if (inMast(x, y) || inWaves(x, y))
@@ -72,11 +77,11 @@ std::vector<uint8_t> appIconPixels() {
                 }
             double n = samples * samples;
             // A vertical gradient from a light to a deep blue.
-            double t = py / double(AppIconSize - 1);
+            double t = size > 1 ? py / double(size - 1) : 0.0;
             Rgba px4{0, 0, 0, 0};
             blend(px4, 0.20 - 0.10 * t, 0.55 - 0.25 * t, 0.95 - 0.25 * t, square / n);
             blend(px4, 1, 1, 1, white / n);
-            uint8_t* p = &out[(py * AppIconSize + px) * 4];
+            uint8_t* p = &out[(size_t(py) * size + px) * 4];
             p[0] = static_cast<uint8_t>(std::lround(px4.r * 255));
             p[1] = static_cast<uint8_t>(std::lround(px4.g * 255));
             p[2] = static_cast<uint8_t>(std::lround(px4.b * 255));

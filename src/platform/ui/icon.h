@@ -10,7 +10,8 @@ class Fl_RGB_Image;
 
 constexpr int AppIconSize = 54;
 
-// RGBA bytes, rows top first.
-std::vector<uint8_t> appIconPixels();
+// RGBA bytes, rows top first: the picture drawn at size x size pixels
+// (AppIconSize is the window's own; menus and panels ask for others).
+std::vector<uint8_t> appIconPixels(int size = AppIconSize);
 // The image for Fl_Window::icon; lives for the whole process.
 const Fl_RGB_Image* appIcon();

@@ -10,6 +10,7 @@
 #include "platform/snd/snd.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class SndApi {
@@ -64,6 +65,13 @@ public:
 
 // The library the audio elements call now.
 SndApi& sndApi();
+
+// Counts the calls made through sndApi() that may start, stop, open or free
+// a channel (Play, Stop, StreamCreateURL, StreamFree). A channel found
+// stopped stays stopped while the count stands: only Play starts one.
+uint64_t sndChannelChanges();
+// Runs after each such call (one listener; null: none).
+void setSndChannelChangeListener(std::function<void()> listener);
 // Installs another implementation (a test's recorder); null restores the
 // real library. The caller keeps ownership.
 void setSndApi(SndApi* api);

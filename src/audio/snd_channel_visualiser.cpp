@@ -16,7 +16,12 @@ constexpr double HeightPerMagnitude = 500.0;
 constexpr uint32_t FftRequest = SND_DATA_FFT1024 | SND_DATA_FFT_NOWINDOW; // 0x80000022
 } // namespace
 
+bool THISND_ChannelVisibleSpectrum::atRest() const {
+    return m_stopped && m_stoppedAtChanges == sndChannelChanges();
+}
+
 void THISND_ChannelVisibleSpectrum::Draw(TData& value, uint16_t) {
+    m_stopped = false;
     Target = static_cast<Bitmap*>(readObject(value, BitmapInput, nullptr));
     const uint32_t handle = Channel ? *Channel : 0;
     const auto* background =
@@ -40,7 +45,10 @@ void THISND_ChannelVisibleSpectrum::Draw(TData& value, uint16_t) {
     }
 
     SndApi& snd = sndApi();
-    if (snd.ChannelIsActive(handle) != SND_ACTIVE_PLAYING) {
+    const uint32_t active = snd.ChannelIsActive(handle);
+    if (active != SND_ACTIVE_PLAYING) {
+        m_stopped = active == SND_ACTIVE_STOPPED && background == nullptr;
+        m_stoppedAtChanges = sndChannelChanges();
         return;
     }
     float fft[FftValues] = {};

@@ -39,4 +39,14 @@ public:
     Link Drawn;                            // event, no value: after a frame with bins
 
     void Draw(TData& value, uint16_t index);
+
+    // True while another Draw would paint exactly what the last one did:
+    // it found its channel stopped (a stalled or paused one may go on by
+    // itself), had no background picture, and no channel has been started,
+    // stopped, opened or freed since.
+    bool atRest() const;
+
+private:
+    bool m_stopped = false;          // the last Draw found the channel stopped
+    uint64_t m_stoppedAtChanges = 0; // sndChannelChanges() at that Draw
 };

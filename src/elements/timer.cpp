@@ -18,7 +18,13 @@ void THITimer::setEnabled(bool on) {
         start();
     } else {
         m_timer.stop();
+        m_resting = false;
     }
+}
+
+void THITimer::wake() {
+    if (m_resting)
+        start();
 }
 
 void THITimer::restart(TData&, uint16_t) {
@@ -28,6 +34,7 @@ void THITimer::restart(TData&, uint16_t) {
 
 // The platform timer counts intervals below 10 ms as 10 ms.
 void THITimer::start() {
+    m_resting = false;
     m_timer.start(interval);
 }
 
@@ -42,6 +49,11 @@ bool THITimer::fireTick() {
 }
 
 void THITimer::tick() {
+    if (m_idle && m_idle()) {
+        m_timer.stop();
+        m_resting = true;
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point begun = Clock::now();
     if (!fireTick() || catchUp == 0 || !m_timer.running()) {

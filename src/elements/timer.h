@@ -4,6 +4,13 @@
 // A tick that falls due while the previous one is still being handled is
 // dropped (catchUp 0) or run once right after it returns (catchUp non-zero).
 //
+// A timer may rest: while the condition given to restWhile holds when a
+// tick falls due, that tick (and every one after it) would change nothing
+// anyone can see, so none is taken and the process sleeps; wake() brings
+// the ticks back, the first one interval later. Resting is not stopping:
+// the timer stays enabled, and its owner wakes it whenever the condition
+// may have stopped holding.
+//
 // GUI thread only. Write interval (and autoStop) before setEnabled.
 #pragma once
 
@@ -12,6 +19,7 @@
 #include "platform/ui/timer.h"
 
 #include <cstdint>
+#include <functional>
 
 class THITimer : public Element {
 public:
@@ -26,10 +34,14 @@ public:
     // The `enabled` setting: non-zero starts the timer at once (with the
     // tick count loaded from autoStop), zero stops it.
     void setEnabled(bool on);
-    bool enabled() const { return m_timer.running(); }
+    bool enabled() const { return m_timer.running() || m_resting; }
 
     // Reloads the tick count from autoStop and (re)starts the timer.
     void restart(TData& value, uint16_t index);
+
+    void restWhile(std::function<bool()> idle) { m_idle = std::move(idle); }
+    void wake();
+    bool resting() const { return m_resting; }
 
 private:
     void tick();
@@ -38,4 +50,6 @@ private:
 
     PlatformTimer m_timer;
     int32_t m_ticksLeft = 0;
+    std::function<bool()> m_idle;
+    bool m_resting = false;
 };

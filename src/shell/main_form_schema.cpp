@@ -2,6 +2,7 @@
 
 #include "shell/main_form_schema.h"
 
+#include "audio/snd_api.h"
 #include "stations/channels.h"
 #include "stations/station_urls.h"
 #include "title/title_cleaner.h"
@@ -47,9 +48,12 @@ TClassMainForm_29D1540::TClassMainForm_29D1540() {
     createElements();
     makeLinks();
     finish();
+    restSpectrumWhenIdle();
 }
 
 TClassMainForm_29D1540::~TClassMainForm_29D1540() {
+    setSndChannelChangeListener(nullptr);
+    MainWindow->setSeenChanged(nullptr);
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
         trace(std::string("-") + it->name);
         delete it->element;
@@ -338,6 +342,20 @@ void TClassMainForm_29D1540::makeLinks() {
     link(51, "TitleSearch:dataInput0", TitleSearch->dataInput[0], makeLink<&THIEdit::text>(TitleEdit, 0), "text");
     link(52, "SearchButton:onClick", SearchButton->onClick, makeLink<&THIMultiElement::input>(TitleSearch, 0), "input");
     // clang-format on
+}
+
+// The spectrum's timer takes no ticks while they would change nothing on the
+// screen: while the window cannot be seen (a refresh paints nothing then),
+// or while the spectrum shows a stopped channel and nothing has been played,
+// stopped, opened or freed since. It wakes when either may have changed;
+// a window that shows again is repainted at once by the desktop's request.
+void TClassMainForm_29D1540::restSpectrumWhenIdle() {
+    THITimer* timer = SpectrumTimer;
+    THIPaintBox* box = SpectrumBox;
+    THISND_ChannelVisibleSpectrum* spectrum = Spectrum;
+    timer->restWhile([box, spectrum] { return !box->onScreen() || spectrum->atRest(); });
+    MainWindow->setSeenChanged([timer] { timer->wake(); });
+    setSndChannelChangeListener([timer] { timer->wake(); });
 }
 
 void TClassMainForm_29D1540::finish() {

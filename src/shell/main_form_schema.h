@@ -108,6 +108,7 @@ private:
     void createElements();
     void makeLinks();
     void finish();
+    void restSpectrumWhenIdle();
 
     std::vector<Created> m_created;
 };

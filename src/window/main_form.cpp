@@ -6,6 +6,7 @@
 #include "platform/ui/fltk_color.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/visibility.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -104,8 +105,15 @@ void THIMainForm::setup() {
 void THIMainForm::showAfterCreate(void* self) {
     auto* form = static_cast<THIMainForm*>(self);
     fireNull(form->onCreate);
-    if (form->visible && form->window())
+    if (form->visible && form->window()) {
         form->window()->show();
+        watchVisibility(form->window(), [form] {
+            if (form->m_seenChanged)
+                form->m_seenChanged();
+        });
+        if (form->m_seenChanged)
+            form->m_seenChanged(); // it has just come to be seen
+    }
 }
 
 void THIMainForm::start() {

@@ -12,6 +12,7 @@
 
 #include "window/win.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     Fl_Double_Window* window() const;
     Fl_Widget* focusWidget() const override { return nullptr; }
 
+    // Runs whenever the shown window starts or stops being seen (minimised,
+    // restored, wholly covered, uncovered).
+    void setSeenChanged(std::function<void()> changed) { m_seenChanged = std::move(changed); }
+
     // The close steps, as for a close by the user. Returns false when
     // closeGuard refused.
     bool closeByUser();
@@ -73,4 +78,5 @@ private:
 
     std::vector<THIWin*> m_controls;
     bool m_tabNavigation = false;
+    std::function<void()> m_seenChanged;
 };

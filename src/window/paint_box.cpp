@@ -7,6 +7,7 @@
 #include "window/paint_box.h"
 
 #include "graph/dispatcher.h"
+#include "platform/ui/visibility.h"
 #include "window/main_form.h"
 
 #include <FL/Fl.H>
@@ -93,6 +94,10 @@ void THIPaintBox::refresh(TData&, uint16_t) {
     }
 }
 
+bool THIPaintBox::onScreen() const {
+    return m_widget && m_widget->visible_r() && windowSeen(m_widget->window());
+}
+
 void THIPaintBox::image(TData& value, uint16_t) {
     value = TData::Object(&m_bitmap);
 }
@@ -103,9 +108,9 @@ void THIPaintBox::serveRefresh(void* self) {
         return;
     box->m_refreshDue = false;
     Fl_Widget* w = box->m_widget;
-    // A hidden or minimised window is not repainted; a repaint of FLTK's own
+    // A window nobody can see is not repainted; a repaint of FLTK's own
     // already due paints the frame itself.
-    if (!w || !w->visible_r() || (w->damage() & ~CopyDamage))
+    if (!box->onScreen() || (w->damage() & ~CopyDamage))
         return;
     box->drawFrame();
     int x0, y0, x1, y1;

@@ -26,6 +26,9 @@ public:
     void image(TData& value, uint16_t index); // data getter: Object, a Bitmap*
 
     Bitmap& bitmap() { return m_bitmap; }
+    // False while its window is not shown, minimised or wholly covered: a
+    // refresh then paints nothing (the frame comes when the window shows).
+    bool onScreen() const;
     // Called by the widget when FLTK repaints it: a whole frame, painted
     // and copied.
     void paint(int x, int y, bool wholeArea);

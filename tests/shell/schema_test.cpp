@@ -4,6 +4,7 @@
 // what the listener's actions set off.
 
 #include "fake_snd.h"
+#include "gui_support.h"
 
 #include "graph/dispatcher.h"
 #include "platform/ui/app.h"
@@ -14,6 +15,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,6 +60,24 @@ std::string readFile(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Lines of the log that belong to a spectrum frame: its library calls and
+// the Draw the paint box fires (with events observed).
+size_t frameLines(const Lines& log) {
+    size_t n = 0;
+    for (const std::string& l : log)
+        if (l.rfind("SND_ChannelIsActive", 0) == 0 || l.rfind("SND_ChannelGetData", 0) == 0 ||
+            l.rfind("-> Spectrum ", 0) == 0)
+            ++n;
+    return n;
+}
+
+size_t fftCalls(const Lines& log) {
+    size_t n = 0;
+    for (const std::string& l : log)
+        n += l.rfind("SND_ChannelGetData", 0) == 0;
+    return n;
 }
 
 struct Box {
@@ -441,4 +461,94 @@ TEST_F(Schema, NothingReachesAnElementBeforeStartOrAfterClose) {
     mailboxServe();                         // served now, as the loop would
     EXPECT_TRUE(snd.log.empty());
     EXPECT_EQ(schema->TitleEdit->currentText(), titleBefore);
+}
+
+// While nobody can see the window, no frame is asked for or painted (no FFT,
+// no Draw, no copy) and the spectrum's timer rests; the frame comes back as
+// soon as the window shows again. Minimised, then wholly covered by another
+// window.
+TEST_F(Schema, AWindowNobodySeesDrawsNoFrameUntilItShowsAgain) {
+    snd.createResults = {7};
+    ASSERT_TRUE(gui::waitForWindowManager());
+    build();
+    observeEvents();
+    start();
+    fireNull(schema->StartButton->onClick); // the recording library answers "playing"
+    ASSERT_TRUE(pumpUntil([&] { return fftCalls(snd.log) > 0; }));
+    Fl_Window* window = schema->MainWindow->window();
+    const std::string id = std::to_string(gui::xid(window));
+    ASSERT_TRUE(gui::waitFor([&] {
+        return gui::run("xwininfo -id " + id).output.find("IsViewable") != std::string::npos;
+    }));
+
+    Fl_Window cover(0, 0, Fl::w(), Fl::h());
+    cover.end();
+    cover.set_override(); // stacked on top of everything, where it is put
+    struct Way {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const Way ways[] = {
+        {"minimised", [&] { gui::run("xdotool windowminimize " + id); },
+         [&] { gui::run("xdotool windowactivate " + id); }},
+        {"covered", [&] { cover.show(); }, [&] { cover.hide(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.hide();
+        ASSERT_TRUE(pumpUntil([&] { return !schema->SpectrumBox->onScreen(); }));
+        ASSERT_TRUE(pumpUntil([&] { return schema->SpectrumTimer->resting(); }));
+        snd.take();
+        const uint64_t copies = schema->SpectrumBox->copies();
+        gui::pump(0.5); // 15 frames' time
+        EXPECT_EQ(frameLines(snd.log), 0u);
+        EXPECT_EQ(schema->SpectrumBox->copies(), copies);
+        EXPECT_TRUE(schema->SpectrumTimer->resting());
+
+        way.show();
+        ASSERT_TRUE(pumpUntil([&] { return fftCalls(snd.log) > 0; }));
+        // And frames keep coming, tick after tick.
+        snd.take();
+        ASSERT_TRUE(pumpUntil([&] { return fftCalls(snd.log) >= 3; }));
+        EXPECT_FALSE(schema->SpectrumTimer->resting());
+    }
+}
+
+// A stopped channel is drawn as the cleared box once; then ticks would only
+// repeat it, so the spectrum's timer rests until a channel is played,
+// stopped, opened or freed. A stalled channel may play on by itself: its
+// frames go on.
+TEST_F(Schema, StoppedTheSpectrumTimerRestsUntilPlayWakesIt) {
+    snd.createResults = {7};
+    snd.activeResult = SND_ACTIVE_STOPPED;
+    ASSERT_TRUE(gui::waitForWindowManager());
+    build();
+    start();
+    const std::string id = std::to_string(gui::xid(schema->MainWindow->window()));
+    ASSERT_TRUE(gui::waitFor([&] {
+        return gui::run("xwininfo -id " + id).output.find("IsViewable") != std::string::npos;
+    }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return schema->SpectrumBox->onScreen() && schema->SpectrumTimer->resting();
+    }));
+    snd.take();
+    gui::pump(0.3);
+    EXPECT_EQ(frameLines(snd.log), 0u);
+    EXPECT_TRUE(schema->SpectrumTimer->enabled());
+
+    snd.activeResult = SND_ACTIVE_PLAYING; // what the library answers once Play is called
+    fireNull(schema->StartButton->onClick);
+    EXPECT_FALSE(schema->SpectrumTimer->resting());
+    ASSERT_TRUE(pumpUntil([&] { return fftCalls(snd.log) >= 3; }));
+
+    snd.activeResult = SND_ACTIVE_STALLED;
+    snd.take();
+    ASSERT_TRUE(pumpUntil([&] { return frameLines(snd.log) >= 10; }));
+    EXPECT_EQ(fftCalls(snd.log), 0u);
+    EXPECT_FALSE(schema->SpectrumTimer->resting());
+
+    // Stop: one cleared frame, then rest.
+    snd.activeResult = SND_ACTIVE_STOPPED;
+    fireNull(schema->StopButton->onClick);
+    ASSERT_TRUE(pumpUntil([&] { return schema->SpectrumTimer->resting(); }));
 }

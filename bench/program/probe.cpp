@@ -12,7 +12,9 @@
 //       monitor) and prints "TIME silence" or "TIME tone HZ" whenever the
 //       sound changes, in blocks of 10 ms; TIME is when the block's first
 //       sample arrived. HZ is the tone's frequency from zero crossings,
-//       rounded to 250 Hz, enough to tell the test channels apart.
+//       rounded to 250 Hz, enough to tell the test channels apart. While the
+//       tone holds, a change of its level by more than 3 dB prints
+//       "TIME level PEAK" (the new peak sample, 0 to 32767).
 //   bench-probe xwait NAME TIMEOUT_S [contains]
 //       waits for a viewable top-level window whose name is NAME (or
 //       contains it), then prints "TIME ID X Y": its id and the screen place
@@ -81,6 +83,8 @@ int watchSink(int argc, char** argv) {
     std::vector<char> buf(1 << 16);
     int reported = -1, pending = -1;
     double pendingAt = 0;
+    int reportedPeak = 0; // the tone's peak when last reported
+    double levelAt = 0;   // start of a block whose level differs from it, or 0
     for (;;) {
         ssize_t n = read(0, buf.data(), buf.size());
         if (n <= 0)
@@ -114,6 +118,19 @@ int watchSink(int argc, char** argv) {
             }
             if (state == reported) {
                 pending = -1;
+                // A level change within the tone, confirmed by a second block.
+                const bool moved = state != 0 && reportedPeak > 0 &&
+                                   std::fabs(20.0 * std::log10(double(peak) / reportedPeak)) > 3.0;
+                if (!moved) {
+                    levelAt = 0;
+                } else if (levelAt == 0) {
+                    levelAt = blockStart;
+                } else {
+                    std::printf("%.3f level %d\n", levelAt, peak);
+                    std::fflush(stdout);
+                    reportedPeak = peak;
+                    levelAt = 0;
+                }
                 continue;
             }
             if (state != pending) {
@@ -122,6 +139,8 @@ int watchSink(int argc, char** argv) {
                 continue;
             }
             reported = state;
+            reportedPeak = peak;
+            levelAt = 0;
             pending = -1;
             if (state == 0)
                 std::printf("%.3f silence\n", pendingAt);

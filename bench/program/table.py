@@ -1,12 +1,15 @@
 """Prints the comparison table from the raw figures of bench/program/compare:
 one row per player, median [min-max] of every run, then the ratios of our
-player's figures to mpg123's and to the lightest GUI peer's."""
+player's figures to mpg123's and to the lightest GUI peer's, and our figures
+against their targets."""
 
 import statistics
 import sys
 from collections import defaultdict
 
 path, window, idle_window, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+server = sys.argv[5] if len(sys.argv) > 5 else "pulseaudio"
+load_window = sys.argv[6] if len(sys.argv) > 6 else "0"
 
 figures = defaultdict(lambda: defaultdict(list))
 with open(path, encoding="utf-8") as f:
@@ -16,14 +19,20 @@ with open(path, encoding="utf-8") as f:
 
 columns = [
     ("cpu", "CPU s/min", "{:.2f}"),
+    ("server", "server", "{:.2f}"),
+    ("xserver", "X", "{:.2f}"),
+    ("machine", "machine", "{:.2f}"),
     ("rss", "peak RSS MB", "{:.1f}"),
     ("window", "start->window ms", "{:.0f}"),
     ("sound", "to sound ms", "{:.0f}"),
     ("pick", "pick->sound ms", "{:.0f}"),
+    ("volume", "volume heard ms", "{:.0f}"),
+    ("stop", "stop->silence ms", "{:.0f}"),
     ("title", "meta->title ms", "{:.0f}"),
-    ("gaps", "gaps/min", "{:.1f}"),
+    ("loadgaps", "gaps/min loaded", "{:.1f}"),
 ]
-order = ["ours", "ours-idle", "mpg123", "gst", "audacious", "audacious-idle", "mpv", "ffplay"]
+order = ["none", "ours", "ours-min", "ours-stopped", "ours-idle", "mpg123", "gst", "audacious",
+         "audacious-idle", "mpv", "ffplay"]
 gui_peers = ["audacious"]
 
 
@@ -66,6 +75,8 @@ def ratio_row(label, peer, player="ours"):
 
 
 rows.append(ratio_row("ours / mpg123", "mpg123"))
+if "ours-min" in figures:
+    rows.append(ratio_row("ours-min / mpg123", "mpg123", "ours-min"))
 if lightest:
     rows.append(ratio_row("ours / " + lightest, lightest))
     idle = ratio_row("ours-idle / " + lightest + "-idle", lightest + "-idle", "ours-idle")
@@ -73,12 +84,59 @@ if lightest:
 
 widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
 print(
-    "CPU over {} s of playback ({} s idle), {} runs; medians [min-max].".format(
-        window, idle_window, runs
+    "Sound server {}. CPU over {} s of playback ({} s idle), {} runs; medians [min-max].".format(
+        server, window, idle_window, runs
     )
 )
-print("to sound: ours from the Start click, peers from process start. gaps/min: drops to silence\nheard at the sink; every player hears about one per 10 s loop of the test files (6/min).")
+print("CPU in CPU s/min: the player's own process, the sound server, the X server, and their sum\n"
+      "(machine). none: no player at all. ours-min: playing, window minimised; ours-stopped: after\n"
+      "Stop, window shown; ours-idle: opened, never started. to sound: ours from the Start click,\n"
+      "peers from process start. gaps/min loaded: drops to silence heard at the sink over {} s\n"
+      "with six busy loops on the cores; every player hears about one per 10 s loop of the test\n"
+      "files (6/min).".format(load_window))
 for n, row in enumerate(rows):
     print("  ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(row)))
     if n == 0:
         print("  ".join("-" * w for w in widths))
+
+# Our figures against their targets.
+checks = []
+
+
+def check(label, value, target, ok, fmt="{:.2f}"):
+    if value is None:
+        checks.append((label, "-", target, "not measured"))
+    else:
+        checks.append((label, fmt.format(value), target, "met" if ok(value) else "MISSED"))
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+mpg = median("mpg123", "machine")
+check("machine CPU playing, window shown / mpg123's", ratio(median("ours", "machine"), mpg),
+      "<= 1.0", lambda v: v <= 1.0)
+check("machine CPU playing, minimised / mpg123's", ratio(median("ours-min", "machine"), mpg),
+      "<= 0.8", lambda v: v <= 0.8)
+stopped, alone = median("ours-stopped", "machine"), median("none", "machine")
+check("machine CPU stopped, shown, above no player (s/min)",
+      stopped - alone if stopped is not None and alone is not None else None,
+      "<= 0.05", lambda v: v <= 0.05)
+rss = [v for p in ("ours", "ours-idle") for v in figures.get(p, {}).get("rss", [])]
+check("peak RSS, MB (largest run)", max(rss) if rss else None, "<= 20", lambda v: v <= 20.0,
+      "{:.1f}")
+for metric, label, target in (("sound", "Start to first sound, ms", 100),
+                              ("pick", "pick to sound, ms", 250),
+                              ("volume", "volume change heard, ms", 50),
+                              ("stop", "Stop to silence, ms", 50)):
+    check(label, median("ours", metric), "<= %d" % target, lambda v, t=target: v <= t, "{:.0f}")
+ours_gaps, mpg_gaps = median("ours", "loadgaps"), median("mpg123", "loadgaps")
+check("gaps/min under load, ours - mpg123's",
+      ours_gaps - mpg_gaps if ours_gaps is not None and mpg_gaps is not None else None,
+      "<= 0", lambda v: v <= 0.0, "{:.1f}")
+print()
+print("Targets (medians):")
+w = max(len(c[0]) for c in checks)
+for label, value, target, verdict in checks:
+    print("  {}  {:>7}  {:>7}  {}".format(label.ljust(w), value, target, verdict))

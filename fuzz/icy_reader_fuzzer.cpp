@@ -1,10 +1,12 @@
 // The ICY de-interleaver on any body: the input gives an `icy-metaint`
 // header value (up to the first newline), then the sizes in which the body
 // arrives, then the body. Whatever arrives, the reader must split it exactly
-// as a plain byte-by-byte model of the format does, however the reads cut it.
+// as a plain byte-by-byte model of the format does, however the reads cut it,
+// and find where it lost its place at the same block.
 #include "fuzz_check.h"
 #include "platform/snd/icy_reader.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,18 +18,53 @@ namespace {
 struct Collect : snd::IcyReader::Sink {
     std::string audio;
     std::vector<std::string> metas;
+    bool lost{false};
     void on_audio(const char* data, size_t size) override {
         FUZZ_CHECK(size > 0);
+        FUZZ_CHECK(!lost);
         audio.append(data, size);
     }
-    void on_meta(std::string_view text) override { metas.emplace_back(text); }
+    void on_meta(std::string_view text) override {
+        FUZZ_CHECK(!lost);
+        metas.emplace_back(text);
+    }
+    void on_lost_place() override {
+        FUZZ_CHECK(!lost);
+        lost = true;
+    }
 };
 
+// A block as servers send it: all zero bytes, or a field name of letters,
+// digits, '_' or '-', then '=', then anything but a zero byte, then only
+// zero bytes.
+bool model_shaped(std::string_view block) {
+    size_t end = block.find('\0');
+    for (size_t i = end; i < block.size(); ++i)
+        if (block[i] != '\0')
+            return false;
+    std::string_view text = block.substr(0, end);
+    if (text.empty())
+        return true;
+    size_t eq = text.find('=');
+    if (eq == 0 || eq == std::string_view::npos)
+        return false;
+    for (size_t i = 0; i < eq; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!(std::isalnum(c) && c < 0x80) && c != '_' && c != '-')
+            return false;
+    }
+    return true;
+}
+
 // The format, one byte at a time: `metaint` audio bytes, a length byte L,
-// 16 * L bytes of text that ends at its first zero byte; empty texts are
-// not reported.
+// 16 * L bytes of block whose text ends at its first zero byte. A block's
+// text (control characters as spaces) is reported when the next length byte
+// and its block have come and are shaped as blocks; a block that is not so
+// shaped ends everything, and drops the text still held.
 void model(std::string_view body, size_t metaint, Collect& out) {
     size_t pos = 0;
+    bool held = false;
+    std::string text;
     while (pos < body.size()) {
         size_t audio = std::min(metaint, body.size() - pos);
         out.audio.append(body.substr(pos, audio));
@@ -35,15 +72,21 @@ void model(std::string_view body, size_t metaint, Collect& out) {
         if (pos >= body.size())
             break;
         size_t length = size_t(static_cast<unsigned char>(body[pos++])) * 16;
-        if (length == 0)
-            continue;
         if (body.size() - pos < length)
             break; // the block is not complete yet
         std::string_view block = body.substr(pos, length);
         pos += length;
-        block = block.substr(0, block.find('\0'));
-        if (!block.empty())
-            out.metas.emplace_back(block);
+        if (!model_shaped(block)) {
+            out.lost = true;
+            return;
+        }
+        if (held)
+            out.metas.push_back(text);
+        text.assign(block.substr(0, block.find('\0')));
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 32 || c == 127)
+                c = ' ';
+        held = !text.empty();
     }
 }
 
@@ -114,10 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(whole.audio == expected.audio);
     FUZZ_CHECK(whole.metas == expected.metas);
+    FUZZ_CHECK(whole.lost == expected.lost);
     FUZZ_CHECK(pieces.audio == expected.audio);
     FUZZ_CHECK(pieces.metas == expected.metas);
-    for (const std::string& text : whole.metas)
-        FUZZ_CHECK(!text.empty() && text.size() <= 255 * 16 &&
-                   text.find('\0') == std::string::npos);
+    FUZZ_CHECK(pieces.lost == expected.lost);
+    for (const std::string& text : whole.metas) {
+        FUZZ_CHECK(!text.empty() && text.size() <= 255 * 16);
+        for (char c : text)
+            FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);
+    }
     return 0;
 }

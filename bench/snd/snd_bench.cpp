@@ -42,6 +42,7 @@ struct Null : snd::IcyReader::Sink {
     size_t audio = 0, metas = 0;
     void on_audio(const char*, size_t n) override { audio += n; }
     void on_meta(std::string_view) override { ++metas; }
+    void on_lost_place() override {}
 };
 
 // One second of a 128 kbit/s stream with metaint 16000, read in pieces of

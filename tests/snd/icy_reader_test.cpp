@@ -7,8 +7,10 @@ namespace {
 struct Collect : snd::IcyReader::Sink {
     std::string audio;
     std::vector<std::string> metas;
+    int lost{0};
     void on_audio(const char* d, size_t n) override { audio.append(d, n); }
     void on_meta(std::string_view t) override { metas.emplace_back(t); }
+    void on_lost_place() override { ++lost; }
 };
 
 std::string block(const std::string& text, size_t pad_to_blocks = 0) {
@@ -23,7 +25,7 @@ std::string block(const std::string& text, size_t pad_to_blocks = 0) {
 TEST(IcyReader, SplitsAudioAndMetadataWhereverReadsAreCut) {
     const size_t metaint = 8;
     const std::string title = "StreamTitle='Кино - Группа крови';";
-    const std::string max_text(4080, 'x'); // a block of 255 * 16 bytes
+    const std::string max_text = "StreamTitle='" + std::string(4080 - 13, 'x'); // 255 * 16 bytes
     std::string body = "AAAAAAAA" + block(title) + "BBBBBBBB" + block("") + "CCCCCCCC" +
                        block(max_text) + "DDDDDDDD" + block(std::string(16, '\0')) + "EEEE";
     // Every split point into two reads, and byte-by-byte reads.
@@ -46,14 +48,84 @@ TEST(IcyReader, SplitsAudioAndMetadataWhereverReadsAreCut) {
     EXPECT_EQ(c.metas.size(), 2u);
 }
 
-TEST(IcyReader, TextEndsAtItsFirstZeroByte) {
+TEST(IcyReader, ABlockIsReportedOnceTheNextLengthByteIsInStep) {
     snd::IcyReader reader(2);
     Collect c;
-    std::string body = "ab" + block(std::string("StreamTitle='A';\0junk", 21), 2) + "cd";
+    std::string body = "ab" + block("StreamTitle='A';");
+    reader.push(body.data(), body.size(), c);
+    EXPECT_TRUE(c.metas.empty()); // held back: the block may have been the wrong length
+    std::string more = "cd" + std::string(1, '\0') + "ef" + block("StreamTitle='B';") + "gh";
+    reader.push(more.data(), more.size(), c);
+    ASSERT_EQ(c.metas.size(), 1u); // the empty block confirmed A; B waits for its successor
+    EXPECT_EQ(c.metas[0], "StreamTitle='A';");
+    EXPECT_EQ(c.audio, "abcdefgh");
+    EXPECT_EQ(c.lost, 0);
+}
+
+TEST(IcyReader, ControlCharactersOfTheTextBecomeSpaces) {
+    snd::IcyReader reader(1);
+    Collect c;
+    std::string text = "StreamTitle='A\r\nB\x1b[31m\x07\b\tC\x7f\x01';";
+    std::string body = "a" + block(text) + "b" + std::string(1, '\0');
     reader.push(body.data(), body.size(), c);
     ASSERT_EQ(c.metas.size(), 1u);
-    EXPECT_EQ(c.metas[0], "StreamTitle='A';");
-    EXPECT_EQ(c.audio, "abcd");
+    EXPECT_EQ(c.metas[0], "StreamTitle='A  B [31m   C  ';");
+}
+
+TEST(IcyReader, OddlyShapedTextIsMetadataLikeAnyOther) {
+    const char* texts[] = {
+        "StreamTitle='No final semicolon'",
+        "Stream2Title='A key with a digit';",
+        "StreamTitle='After the last quote';junk",
+        "StreamTitle=Unquoted",
+        "StreamTitle='It''s';StreamUrl='http://x/?a=1';",
+        "X-Title='Кино';",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        snd::IcyReader reader(3);
+        Collect c;
+        std::string body = "abc" + block(text) + "def" + std::string(1, '\0') + "g";
+        reader.push(body.data(), body.size(), c);
+        ASSERT_EQ(c.metas.size(), 1u);
+        EXPECT_EQ(c.metas[0], text);
+        EXPECT_EQ(c.audio, "abcdefg");
+        EXPECT_EQ(c.lost, 0);
+    }
+}
+
+TEST(IcyReader, ABlockOfTheWrongLengthIsFoundAtTheNextBlockAndDropped) {
+    // Each server sends "StreamTitle='T';" after 4 audio bytes, but announces
+    // a length that does not match; the title must never be reported.
+    const std::string title = "StreamTitle='T';";                   // 16 bytes: one unit
+    const std::string audio("\x11\xFF\xFB\x90\x44\x00\x0F\xE8", 8); // MP3 frame-like bytes
+    const std::string zero(1, '\0');                                // an "unchanged" block
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"shorter than announced: audio taken for its end",
+         "abcd" + std::string(1, '\x02') + title + "efgh" + zero + "ijkl" + zero + "mnop" + zero +
+             "qrst" + zero + audio},
+        {"longer than announced: its end taken for audio",
+         "abcd" + std::string(1, '\x01') + title + "wxyz" + "\x01\x02\x03\x04" +
+             std::string(1, '\0') + audio + audio + audio},
+        {"text, zero, then junk", "abcd" + std::string(1, '\x02') + title +
+                                      std::string("\0\0\0junk\0\0\0\0\0\0\0\0\0", 16) + audio},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snd::IcyReader reader(4);
+        Collect sink;
+        reader.push(c.body.data(), c.body.size(), sink);
+        EXPECT_TRUE(sink.metas.empty());
+        EXPECT_EQ(sink.lost, 1);
+        // Nothing more is taken from a connection that lost its place.
+        size_t audio_then = sink.audio.size();
+        reader.push(c.body.data(), c.body.size(), sink);
+        EXPECT_EQ(sink.audio.size(), audio_then);
+        EXPECT_EQ(sink.lost, 1);
+    }
 }
 
 TEST(IcyReader, WithoutMetaintEverythingIsAudio) {
@@ -71,11 +143,11 @@ TEST(IcyReader, ResetStartsANewConnection) {
     std::string half = "abcd\x02StreamTi"; // cut inside a block
     reader.push(half.data(), half.size(), c);
     reader.reset(2);
-    std::string next = "xy" + block("T") + "z";
+    std::string next = "xy" + block("K=T") + "zw" + std::string(1, '\0');
     reader.push(next.data(), next.size(), c);
-    EXPECT_EQ(c.audio, "abcdxyz");
+    EXPECT_EQ(c.audio, "abcdxyzw");
     ASSERT_EQ(c.metas.size(), 1u);
-    EXPECT_EQ(c.metas[0], "T");
+    EXPECT_EQ(c.metas[0], "K=T");
 }
 
 TEST(IcyReader, ParsesMetaintHeaderValues) {
@@ -102,25 +174,30 @@ TEST(IcyReader, ParsesMetaintHeaderValues) {
     }
 }
 
-TEST(IcyReader, KnowsMetadataFromAudioReadAsMetadata) {
+TEST(IcyReader, KnowsABlockFromAudioReadAsOne) {
     struct Case {
-        std::string text;
-        bool plausible;
+        std::string block;
+        bool shaped;
     } cases[] = {
         {"StreamTitle='Artist - Title';", true},
-        {"StreamTitle='Кино';StreamUrl='';", true},
-        {"StreamTitle='';", true},
-        {"StreamTitle='It''s';  ", true},
-        {"StreamTitle='cut off", false},
+        {std::string("StreamTitle='Кино';StreamUrl='';\0\0\0", 35), true},
+        {"StreamTitle='cut off", true},
+        {"StreamTitle=", true},
+        {"Stream_Title-2='x'", true},
+        {std::string(32, '\0'), true},
+        {"", true},
+        {std::string("StreamTitle='A';\0\0junk\0", 25), false},
+        {std::string("\0StreamTitle='A';", 17), false},
         {"='x';", false},
         {"Stream Title='x';", false},
+        {"StreamTitle", false},
+        {" StreamTitle='x';", false},
         {"\xFF\xFB\x90StreamTitle='x';", false},
         {"LAME3.100UUUU", false},
-        {"", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(snd::plausible_meta(c.text), c.plausible);
+        SCOPED_TRACE(testing::PrintToString(c.block));
+        EXPECT_EQ(snd::shaped_like_block(c.block), c.shaped);
     }
 }
 

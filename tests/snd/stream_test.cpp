@@ -216,6 +216,16 @@ TEST_F(SndStream, BadInputsEndTheOpenWithTheirErrorCode) {
              return station({"--fault", "huge-headers"});
          },
          {SND_ERROR_FILEOPEN}},
+        {"a header line of 200 KB",
+         [&] {
+             return station({"--fault", "long-header"});
+         },
+         {SND_ERROR_FILEOPEN}},
+        {"a redirect to a 1 MB Location",
+         [&] {
+             return station({"--fault", "long-location"});
+         },
+         {SND_ERROR_FILEOPEN}},
         {"never answers", [&] { return serve("", true); }, {SND_ERROR_TIMEOUT}, 1500},
         {"head, then nothing",
          [&] { return serve("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n", true); },
@@ -309,6 +319,25 @@ TEST_F(SndStream, OddServersStillPlay) {
         SND_StreamFree(h);
         EXPECT_FALSE(SND_ChannelPlay(h, false)); // freed handles are refused
         EXPECT_EQ(SND_ErrorGetCode(), SND_ERROR_HANDLE);
+    }
+}
+
+TEST_F(SndStream, CoverArtBeforeTheAudioIsSkippedAtTheStationsPace) {
+    for (const char* fault : {"id3=120000", "id3-footer=110000"}) {
+        SCOPED_TRACE(fault);
+        // The tag outlasts the 64 KB burst: the rest comes at 16 KB/s.
+        Station station({"--audio", tone_mp3(1000, 5), "--fault", fault});
+        SND_SetConfig(SND_CONFIG_NET_TIMEOUT, 15000);
+        Recorder rec;
+        uint32_t h = open(station.url());
+        ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+        size_t mark = rec.frames();
+        ASSERT_TRUE(SND_ChannelPlay(h, false));
+        std::vector<int16_t> heard = rec.left(mark, 2 * rate);
+        size_t first = first_loud(heard);
+        ASSERT_NE(first, std::string::npos) << "no sound after Play";
+        EXPECT_NEAR(frequency_of(slice(heard, first + rate / 10, rate / 2)), 1000.0, 10.0);
+        SND_StreamFree(h);
     }
 }
 
@@ -465,6 +494,76 @@ TEST_F(SndStream, APlaylistPlaysItsFirstWorkingEntry) {
     SND_SetConfig(SND_CONFIG_NET_PLAYLIST, 0);
     EXPECT_EQ(open(pls.url("/listen.pls")), 0u);
     EXPECT_EQ(SND_ErrorGetCode(), SND_ERROR_FORMAT);
+}
+
+TEST_F(SndStream, APlaylistWithNothingPlayableSaysWhy) {
+    Station html({"--audio", tone_mp3(1000, 3), "--fault", "html"});
+    std::string dead = "http://127.0.0.1:" + std::to_string(closed_port()) + "/dead";
+    auto pls = [](const std::vector<std::string>& entries) {
+        std::string body = "[playlist]\n";
+        for (size_t i = 0; i < entries.size(); ++i)
+            body += "File" + std::to_string(i + 1) + "=" + entries[i] + "\n";
+        return "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        int code;
+    } cases[] = {
+        {"every entry unreachable", {dead, dead + "2"}, SND_ERROR_FILEOPEN},
+        {"every entry not audio", {html.url(), html.url("/other")}, SND_ERROR_FORMAT},
+        {"unreachable, then not audio", {dead, html.url()}, SND_ERROR_FORMAT},
+        {"not audio, then unreachable", {html.url(), dead}, SND_ERROR_FORMAT},
+        {"no http entry", {"file:///etc/passwd"}, SND_ERROR_FORMAT},
+        {"no entry at all", {}, SND_ERROR_FORMAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedServer server(pls(c.entries));
+        EXPECT_EQ(open(server.url("/listen.pls")), 0u);
+        EXPECT_EQ(SND_ErrorGetCode(), c.code);
+    }
+}
+
+TEST_F(SndStream, OddlyShapedMetadataIsTheTitleAndKeepsTheConnection) {
+    struct Case {
+        const char* name;
+        std::string sent;
+        std::string text; // what the library gives
+    } cases[] = {
+        {"no final semicolon", "StreamTitle='Artist - Song'", "StreamTitle='Artist - Song'"},
+        {"a key with a digit", "Stream2Title='Artist - Song';", "Stream2Title='Artist - Song';"},
+        {"text after the last quote", "StreamTitle='Artist - Song';x",
+         "StreamTitle='Artist - Song';x"},
+        {"control characters", "StreamTitle='A\r\nB\x1b[31mC\x07\x08\tD\x7f';",
+         "StreamTitle='A  B [31mC   D ';"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station station({"--audio", tone_mp3(1000, 5), "--metaint", "2000", "--fault", "meta-raw",
+                         "--title", c.sent});
+        std::atomic<size_t> audio{0};
+        uint32_t h = open(
+            station.url(), 0,
+            [](const void* data, uint32_t length, void* user) {
+                if (data)
+                    *static_cast<std::atomic<size_t>*>(user) += length;
+            },
+            &audio);
+        ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+        const char* meta = SND_ChannelGetTags(h, SND_TAG_META);
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(std::string(meta), c.text);
+        // Past the burst, fifty blocks on: still the first connection.
+        ASSERT_TRUE(SND_ChannelPlay(h, false));
+        ASSERT_TRUE(wait_until([&] { return audio > 100'000; }, 60s));
+        EXPECT_EQ(station.requests(), 1);
+        EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_PLAYING);
+        meta = SND_ChannelGetTags(h, SND_TAG_META);
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(std::string(meta), c.text);
+        SND_StreamFree(h);
+    }
 }
 
 TEST_F(SndStream, StatusLinesAndAudioReachTheDownloadCallback) {

@@ -15,7 +15,11 @@ std::string icy_block(const std::string& title) {
             --end;
         cut.resize(end);
     }
-    std::string text = head + cut + tail;
+    return icy_raw_block(head + cut + tail);
+}
+
+std::string icy_raw_block(const std::string& whole) {
+    std::string text = whole.substr(0, max_icy_text);
     size_t units = (text.size() + 15) / 16;
     std::string block(1, static_cast<char>(units));
     block += text;

@@ -13,6 +13,10 @@ constexpr size_t max_icy_text = 255 * 16;
 // UTF-8 character boundary.
 std::string icy_block(const std::string& title);
 
+// The block that carries `text` as its whole text, whatever its shape (cut
+// to the largest block).
+std::string icy_raw_block(const std::string& text);
+
 // The block meaning "unchanged since the last block": a single zero byte.
 inline std::string icy_empty_block() {
     return std::string(1, '\0');

@@ -26,7 +26,9 @@ const char* usage =
     "title's slot number). Faults: stall=S close-after=BYTES drip[=BYTES_PER_S] meta-short\n"
     "meta-long garbage html redirect-loop playlist-self[=pls|m3u]\n"
     "playlist-huge[=pls|m3u] huge-headers status=CODE cut-mid-frame=BYTES\n"
-    "cut-in-meta=BYTES cut-after-meta=BYTES channel-flip=FILE.mp3\n";
+    "cut-in-meta=BYTES cut-after-meta=BYTES channel-flip=FILE.mp3\n"
+    "long-header long-location\n"
+    "meta-raw (each --title is the whole metadata text) id3=BYTES id3-footer=BYTES\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "test-station: %s\n%s", message.c_str(), usage);

@@ -27,6 +27,9 @@ constexpr size_t max_request_head = 64 * 1024;
 // dropped, as real servers drop clients that fall too far behind.
 constexpr int io_timeout_s = 30;
 constexpr int huge_playlist_entries = 10000;
+// An ID3 tag holds its header, a picture frame's head and some picture.
+constexpr long min_id3_tag = 64;
+constexpr long max_id3_tag = 16 * 1024 * 1024;
 
 bool parse_long(const std::string& text, long& out) {
     if (text.empty() || text.size() > 9 ||
@@ -85,7 +88,8 @@ std::string replace_port(std::string text, uint16_t port) {
 }
 
 // The frames of `a` and `b` taken in turn, one each, until the shorter ends.
-std::vector<uint8_t> alternate_frames(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+std::vector<uint8_t> alternate_frames(const std::vector<uint8_t>& a,
+                                      const std::vector<uint8_t>& b) {
     std::vector<uint8_t> out;
     size_t i = 0, j = 0;
     for (;;) {
@@ -103,6 +107,38 @@ std::vector<uint8_t> alternate_frames(const std::vector<uint8_t>& a, const std::
 
 void pause_for(Clock::duration d) {
     std::this_thread::sleep_for(d);
+}
+
+void put_syncsafe(std::string& out, size_t value) {
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out += static_cast<char>((value >> shift) & 0x7F);
+}
+
+// An ID3v2.4 tag of exactly `total` bytes holding one picture frame, as a
+// file with cover art starts. The picture is random bytes, full of false
+// frame syncs, so a player that feeds the tag to its decoder hears noise.
+std::vector<uint8_t> id3_tag(size_t total, bool footer) {
+    const size_t body = total - 10 - (footer ? 10 : 0);
+    std::string tag = "ID3";
+    tag += '\x04';
+    tag += '\x00';
+    tag += static_cast<char>(footer ? 0x10 : 0x00);
+    put_syncsafe(tag, body);
+    std::string frame_head = std::string("\0image/jpeg\0", 12) + '\x03' + '\0';
+    size_t data = body - 10 - frame_head.size();
+    tag += "APIC";
+    put_syncsafe(tag, frame_head.size() + data);
+    tag += std::string(2, '\0');
+    tag += frame_head;
+    std::mt19937 rng(777);
+    for (size_t i = 0; i < data; ++i)
+        tag += static_cast<char>(i % 417 == 0 ? 0xFF : rng() % 256);
+    if (footer) {
+        std::string foot = tag.substr(0, 10);
+        foot.replace(0, 3, "3DI");
+        tag += foot;
+    }
+    return {tag.begin(), tag.end()};
 }
 
 } // namespace
@@ -134,6 +170,11 @@ bool parse_fault(const std::string& option, Fault& fault, std::string& error) {
         {"cut-in-meta", FaultKind::CutInMeta, Entry::NeedNumber},
         {"cut-after-meta", FaultKind::CutAfterMeta, Entry::NeedNumber},
         {"channel-flip", FaultKind::ChannelFlip, Entry::NeedText},
+        {"long-header", FaultKind::LongHeader, Entry::NoArg},
+        {"long-location", FaultKind::LongLocation, Entry::NoArg},
+        {"meta-raw", FaultKind::MetaRaw, Entry::NoArg},
+        {"id3", FaultKind::Id3, Entry::NeedNumber},
+        {"id3-footer", FaultKind::Id3Footer, Entry::NeedNumber},
     };
     for (const Entry& e : table) {
         if (name != e.name)
@@ -156,6 +197,12 @@ bool parse_fault(const std::string& option, Fault& fault, std::string& error) {
             }
             if (e.kind == FaultKind::Status && (fault.arg < 100 || fault.arg > 599)) {
                 error = "status must be 100..599: " + option;
+                return false;
+            }
+            if ((e.kind == FaultKind::Id3 || e.kind == FaultKind::Id3Footer) &&
+                (fault.arg < min_id3_tag || fault.arg > max_id3_tag)) {
+                error = "an ID3 tag must be " + std::to_string(min_id3_tag) + ".." +
+                        std::to_string(max_id3_tag) + " bytes: " + option;
                 return false;
             }
             return true;
@@ -276,6 +323,13 @@ void Station::serve(size_t channel, int raw_fd) {
                  req->target.c_str());
     if (answer_fault(fd.get(), request))
         return;
+    if (m_config.fault.kind == FaultKind::LongHeader) {
+        std::string head = response_head(request.port, false);
+        head.insert(head.find("\r\n") + 2, "X-Long: " + std::string(200 * 1024, 'x') + "\r\n");
+        tools::send_all(fd.get(), head);
+        stream(channel, fd.get(), false);
+        return;
+    }
     bool metadata =
         m_config.mode != Mode::Bare && m_config.metaint > 0 && req->header("Icy-MetaData") == "1";
     if (m_config.fault.kind == FaultKind::HugeHeaders) {
@@ -318,6 +372,12 @@ bool Station::answer_fault(int fd, const Request& request) {
         // for, so the loop holds behind a proxy too.
         tools::send_all(fd, simple_response(302, "text/plain", "moved\n",
                                             "Location: " + request.path + "\r\n"));
+        return true;
+    case FaultKind::LongLocation:
+        tools::send_all(
+            fd, simple_response(302, "text/plain", "moved\n",
+                                "Location: http://127.0.0.1:" + std::to_string(request.port) + "/" +
+                                    std::string(1024 * 1024, 'a') + "\r\n"));
         return true;
     case FaultKind::Status:
         tools::send_all(fd,
@@ -392,6 +452,10 @@ void Station::stream(size_t channel, int fd, bool metadata) {
     bool stalled = false;
     bool faulty_block_sent = false;
 
+    std::vector<uint8_t> lead; // sent once before the loop
+    if (fault.kind == FaultKind::Id3 || fault.kind == FaultKind::Id3Footer)
+        lead = id3_tag(static_cast<size_t>(fault.arg), fault.kind == FaultKind::Id3Footer);
+    size_t lead_pos = 0;
     bool cut = fault.kind == FaultKind::CutMidFrame || fault.kind == FaultKind::CutInMeta ||
                fault.kind == FaultKind::CutAfterMeta;
     // Each connection of a cut starts at another place, hardly ever a frame's start.
@@ -426,11 +490,18 @@ void Station::stream(size_t channel, int fd, bool metadata) {
         }
         chunk.clear();
         while (budget > 0) {
-            size_t take = std::min(budget, loop.size() - audio_pos);
+            const bool in_lead = lead_pos < lead.size();
+            size_t take =
+                std::min(budget, in_lead ? lead.size() - lead_pos : loop.size() - audio_pos);
             if (metadata)
                 take = std::min(take, until_meta);
-            chunk.append(reinterpret_cast<const char*>(loop.data()) + audio_pos, take);
-            audio_pos = (audio_pos + take) % loop.size();
+            if (in_lead) {
+                chunk.append(reinterpret_cast<const char*>(lead.data()) + lead_pos, take);
+                lead_pos += take;
+            } else {
+                chunk.append(reinterpret_cast<const char*>(loop.data()) + audio_pos, take);
+                audio_pos = (audio_pos + take) % loop.size();
+            }
             budget -= take;
             audio_sent += double(take);
             if (!metadata)
@@ -441,9 +512,9 @@ void Station::stream(size_t channel, int fd, bool metadata) {
             until_meta = metaint;
             int64_t slot = m_schedule.slot(Clock::now());
             std::string title = m_schedule.title(slot, port);
-            bool cut_here = (fault.kind == FaultKind::CutInMeta ||
-                             fault.kind == FaultKind::CutAfterMeta) &&
-                            body_sent + chunk.size() >= size_t(fault.arg);
+            bool cut_here =
+                (fault.kind == FaultKind::CutInMeta || fault.kind == FaultKind::CutAfterMeta) &&
+                body_sent + chunk.size() >= size_t(fault.arg);
             if (cut_here) {
                 // A block with a text, so that there is an inside to cut.
                 std::string block = icy_block(title.empty() ? "Cut" : title);
@@ -457,7 +528,8 @@ void Station::stream(size_t channel, int fd, bool metadata) {
                 chunk += icy_empty_block();
                 continue;
             }
-            std::string block = icy_block(title);
+            std::string block =
+                fault.kind == FaultKind::MetaRaw ? icy_raw_block(title) : icy_block(title);
             if (!faulty_block_sent && fault.kind == FaultKind::MetaShort) {
                 block.resize(1 + (block.size() - 1) / 2);
                 faulty_block_sent = true;

@@ -39,6 +39,11 @@ enum class FaultKind {
     CutAfterMeta, // ...just after the next metadata block (a full one)
     ChannelFlip,  // text: a second MP3 file whose frames alternate with the audio's, frame by
                   // frame (a mono file beside a stereo one switches the channel mode per frame)
+    LongHeader,   // one header line of 200 KB in an otherwise normal answer
+    LongLocation, // 302 whose Location is 1 MB long
+    MetaRaw,      // each title is sent as the whole metadata text, as given
+    Id3,          // arg: bytes of an ID3v2 tag (cover art) before the audio
+    Id3Footer,    // the same, the tag with a footer
 };
 
 struct Fault {

@@ -287,7 +287,7 @@ int Channel::open_phase(const std::string& url) {
 
     // The format is known from the first decoded frame.
     while (!decode_next()) {
-        if (m_probe_bytes > max_probe_bytes)
+        if (m_probe_bytes > max_probe_bytes + m_decoder.tag_bytes())
             return SND_ERROR_FORMAT;
         if (m_http.state() != HttpSource::State::Running && buffered() == 0)
             return SND_ERROR_FORMAT;
@@ -344,7 +344,7 @@ int Channel::connect(const std::string& url, int depth, std::set<std::string>& v
             if (m_phase == Phase::Playlist)
                 break;
             int code =
-                m_http.header_overflow() ? SND_ERROR_FILEOPEN : error_from_curl(m_http.result());
+                m_http.head_too_large() ? SND_ERROR_FILEOPEN : error_from_curl(m_http.result());
             if (m_http.state() == HttpSource::State::Done) // a head and no body
                 code = m_http.response().status >= 300 ? SND_ERROR_FILEOPEN : SND_ERROR_FORMAT;
             m_http.stop();
@@ -362,7 +362,9 @@ int Channel::connect(const std::string& url, int depth, std::set<std::string>& v
     std::vector<std::string> entries =
         parse_playlist(m_playlist_text, m_playlist_kind, base.empty() ? url : base);
     m_http.stop();
-    int last = SND_ERROR_FORMAT;
+    // No entry played: the servers it names cannot be reached when every
+    // entry tried failed so; otherwise it holds nothing playable.
+    bool any_unreachable = false, all_unreachable = true;
     size_t tried = 0;
     for (const std::string& entry : entries) {
         if (tried++ == max_playlist_entries)
@@ -372,9 +374,10 @@ int Channel::connect(const std::string& url, int depth, std::set<std::string>& v
         int result = connect(entry, depth + 1, visited);
         if (result == SND_OK || result == SND_ERROR_TIMEOUT || result == open_aborted)
             return result;
-        last = result;
+        any_unreachable = any_unreachable || result == SND_ERROR_FILEOPEN;
+        all_unreachable = all_unreachable && result == SND_ERROR_FILEOPEN;
     }
-    return last;
+    return any_unreachable && all_unreachable ? SND_ERROR_FILEOPEN : SND_ERROR_FORMAT;
 }
 
 bool Channel::start_transfer(const std::string& url, bool allow_playlist, long connect_timeout_ms) {
@@ -471,13 +474,13 @@ void Channel::on_audio(const char* data, size_t size) {
     download_callback(data, uint32_t(size));
 }
 
+void Channel::on_lost_place() {
+    // Audio read as metadata or the reverse: the rest of this connection
+    // cannot be trusted. A reconnect finds the block boundaries again.
+    m_meta_broken = true;
+}
+
 void Channel::on_meta(std::string_view text) {
-    if (!plausible_meta(text)) {
-        // Audio read as metadata or the reverse: the rest of this connection
-        // cannot be trusted. A reconnect finds the block boundaries again.
-        m_meta_broken = true;
-        return;
-    }
     m_got_meta = true;
     {
         std::lock_guard lock(m_mutex);

@@ -88,6 +88,7 @@ private:
     bool on_body(const char* data, size_t size) override;
     void on_audio(const char* data, size_t size) override;
     void on_meta(std::string_view text) override;
+    void on_lost_place() override;
     bool decode_next();
     void feed_output();
     void flow_control();

@@ -63,6 +63,7 @@ bool HttpSource::start(const std::string& url, long connect_timeout_ms, Listener
     m_response = {};
     m_new_response = true;
     m_header_overflow = false;
+    m_body_started = false;
     m_paused = false;
     m_result = CURLE_OK;
     m_socket = CURL_SOCKET_BAD;
@@ -157,6 +158,11 @@ bool HttpSource::peer_closed() const {
     return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+bool HttpSource::head_too_large() const {
+    return m_header_overflow ||
+           (m_state == State::Failed && m_result == CURLE_OUT_OF_MEMORY && !m_body_started);
+}
+
 std::string HttpSource::effective_url() const {
     char* url = nullptr;
     if (m_easy && curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
@@ -216,6 +222,7 @@ void HttpSource::header_line(std::string_view raw) {
 size_t HttpSource::write_callback(char* data, size_t size, size_t count, void* self) {
     auto* s = static_cast<HttpSource*>(self);
     size_t bytes = size * count;
+    s->m_body_started = true;
     if (!s->m_listener || !s->m_listener->on_body(data, bytes))
         return 0;
     return bytes;

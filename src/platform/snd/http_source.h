@@ -67,7 +67,10 @@ public:
 
     State state() const { return m_state; }
     CURLcode result() const { return m_result; }
-    bool header_overflow() const { return m_header_overflow; }
+    // True when the answer's head was too large to take: over our cap, or a
+    // single line (a huge Location, say) over libcurl's own line limit, which
+    // libcurl reports as out of memory before any body arrived.
+    bool head_too_large() const;
     const HttpResponse& response() const { return m_response; }
     // The URL the last request went to, after redirects.
     std::string effective_url() const;
@@ -89,6 +92,7 @@ private:
     HttpResponse m_response;
     bool m_new_response{true};
     bool m_header_overflow{false};
+    bool m_body_started{false};
     bool m_paused{false};
     curl_socket_t m_socket{CURL_SOCKET_BAD};
 };

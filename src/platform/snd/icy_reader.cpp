@@ -21,19 +21,24 @@ size_t parse_metaint(std::string_view value) {
     return n <= max_metaint ? n : 0;
 }
 
-bool plausible_meta(std::string_view text) {
-    size_t eq = text.find("='");
-    if (eq == 0 || eq == std::string_view::npos)
-        return false;
-    for (size_t i = 0; i < eq; ++i) {
-        char c = text[i];
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter)
-            return false;
+bool shaped_like_block(std::string_view block) {
+    size_t end = block.find('\0');
+    if (end != std::string_view::npos &&
+        block.find_first_not_of('\0', end) != std::string_view::npos)
+        return false; // padding that is not padding
+    std::string_view text = block.substr(0, end);
+    if (text.empty())
+        return true; // all zero bytes: "unchanged"
+    size_t name = 0;
+    while (name < text.size()) {
+        char c = text[name];
+        bool name_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!name_char)
+            break;
+        ++name;
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text.ends_with(';');
+    return name > 0 && name < text.size() && text[name] == '=';
 }
 
 void IcyReader::reset(size_t metaint) {
@@ -42,6 +47,30 @@ void IcyReader::reset(size_t metaint) {
     m_audio_left = metaint;
     m_meta_left = 0;
     m_meta.clear();
+    m_has_pending = false;
+    m_pending.clear();
+}
+
+void IcyReader::block_done(Sink& sink) {
+    if (!shaped_like_block(m_meta)) {
+        m_state = State::Lost;
+        m_has_pending = false;
+        m_meta.clear();
+        sink.on_lost_place();
+        return;
+    }
+    // The length byte that announced this block was in step, so the block
+    // before it was whole: report it now.
+    if (m_has_pending) {
+        m_has_pending = false;
+        sink.on_meta(m_pending);
+    }
+    m_pending.assign(m_meta, 0, m_meta.find('\0'));
+    for (char& c : m_pending) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    m_has_pending = !m_pending.empty();
 }
 
 void IcyReader::push(const char* data, size_t size, Sink& sink) {
@@ -70,6 +99,7 @@ void IcyReader::push(const char* data, size_t size, Sink& sink) {
             if (m_meta_left == 0) {
                 m_state = State::Audio;
                 m_audio_left = m_metaint;
+                block_done(sink);
             } else {
                 m_state = State::Meta;
             }
@@ -81,16 +111,14 @@ void IcyReader::push(const char* data, size_t size, Sink& sink) {
             size -= take;
             m_meta_left -= take;
             if (m_meta_left == 0) {
-                size_t end = m_meta.find('\0');
-                std::string_view text(m_meta.data(),
-                                      end == std::string::npos ? m_meta.size() : end);
-                if (!text.empty())
-                    sink.on_meta(text);
                 m_state = State::Audio;
                 m_audio_left = m_metaint;
+                block_done(sink);
             }
             break;
         }
+        case State::Lost:
+            return;
         }
     }
 }

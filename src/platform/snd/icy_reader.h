@@ -2,6 +2,11 @@
 // and metadata. After every `metaint` audio bytes the server sends one length
 // byte L and then 16 * L bytes of metadata text (0 to 4080 bytes). Reads may
 // cut the body anywhere, so the reader keeps its place between calls.
+//
+// A server whose block is shorter or longer than its length byte said puts
+// the reader out of step: from then on it takes audio for metadata. That
+// shows at the latest in the next block, so a block's text is held back
+// until the next length byte and its block have been read in step.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +22,12 @@ constexpr size_t max_metaint = 1 << 20;
 // plain decimal number in 1..max_metaint.
 size_t parse_metaint(std::string_view value);
 
-// True when `text` looks like ICY metadata: "Key='...';" pairs, as in
-// "StreamTitle='Artist - Title';". Anything else means the reader has lost
-// its place (a block longer or shorter than its length byte said).
-bool plausible_meta(std::string_view text);
+// True when `block` (a whole metadata block, padding included) has the shape
+// every server gives a block: a field name and '=' first ("StreamTitle=..."),
+// and nothing but zero bytes after the first zero byte. What the fields hold
+// and how they are quoted does not matter. A block that is not so shaped is
+// audio read as metadata: the reader has lost its place.
+bool shaped_like_block(std::string_view block);
 
 class IcyReader {
 public:
@@ -28,9 +35,15 @@ public:
     public:
         virtual void on_audio(const char* data, size_t size) = 0;
         // A metadata block that holds text: the bytes before its first zero
-        // byte. Blocks of length 0 and all-zero blocks mean "unchanged" and
-        // are not reported.
+        // byte, each control character made a space (a title is one line).
+        // Blocks of length 0 and all-zero blocks mean "unchanged" and are
+        // not reported. A block is reported once the next length byte, and
+        // the block it announces, show that the reader is still in step.
         virtual void on_meta(std::string_view text) = 0;
+        // A block that is not shaped like one came where a block belonged
+        // (a length byte that did not match what followed): nothing more of
+        // this connection is reported, and the block before it is dropped.
+        virtual void on_lost_place() = 0;
 
     protected:
         ~Sink() = default;
@@ -45,13 +58,17 @@ public:
     size_t metaint() const { return m_metaint; }
 
 private:
-    enum class State { Audio, Length, Meta };
+    enum class State { Audio, Length, Meta, Lost };
+
+    void block_done(Sink& sink);
 
     size_t m_metaint{0};
     State m_state{State::Audio};
     size_t m_audio_left{0};
     size_t m_meta_left{0};
     std::string m_meta;
+    bool m_has_pending{false};
+    std::string m_pending; // the last block's text, not yet reported
 };
 
 } // namespace snd

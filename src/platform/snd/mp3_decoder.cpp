@@ -2,10 +2,32 @@
 // count the stream has, quiet, resyncing over any amount of garbage.
 #include "platform/snd/mp3_decoder.h"
 
+#include <algorithm>
 #include <mpg123.h>
 #include <mutex>
 
 namespace snd {
+namespace {
+
+constexpr size_t id3_header_size = 10;
+
+} // namespace
+
+size_t id3v2_tag_length(const uint8_t* d, size_t size) {
+    // "ID3", major and minor version (never 0xFF), flags, then the body's
+    // size in four bytes of seven bits each; a footer repeats the header.
+    if (size < id3_header_size || d[0] != 'I' || d[1] != 'D' || d[2] != '3' || d[3] == 0xFF ||
+        d[4] == 0xFF)
+        return 0;
+    size_t body = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (d[i] & 0x80)
+            return 0;
+        body = body << 7 | d[i];
+    }
+    const bool footer = (d[5] & 0x10) != 0;
+    return id3_header_size + body + (footer ? id3_header_size : 0);
+}
 
 Mp3Decoder::Mp3Decoder() {
     open();
@@ -44,6 +66,10 @@ void Mp3Decoder::close() {
         m_handle = nullptr;
     }
     m_format = {};
+    m_at_start = true;
+    m_head.clear();
+    m_skip = 0;
+    m_tag_bytes = 0;
 }
 
 void Mp3Decoder::reset() {
@@ -54,7 +80,46 @@ void Mp3Decoder::reset() {
 bool Mp3Decoder::feed(const void* data, size_t size) {
     if (!m_handle)
         return false;
-    return mpg123_feed(m_handle, static_cast<const unsigned char*>(data), size) == MPG123_OK;
+    auto* p = static_cast<const unsigned char*>(data);
+    while (m_at_start && size > 0) {
+        if (m_skip > 0) {
+            size_t n = std::min(m_skip, size);
+            m_skip -= n;
+            m_tag_bytes += n;
+            p += n;
+            size -= n;
+            continue;
+        }
+        // Gather a header's worth, or until the bytes cannot begin one.
+        static const char id3[] = "ID3";
+        while (size > 0 && m_head.size() < id3_header_size &&
+               (m_head.size() >= 3 || char(*p) == id3[m_head.size()])) {
+            m_head += char(*p++);
+            --size;
+        }
+        if (m_head.size() < id3_header_size && size == 0)
+            break; // too few bytes yet to tell
+        size_t tag =
+            id3v2_tag_length(reinterpret_cast<const uint8_t*>(m_head.data()), m_head.size());
+        if (tag > 0) {
+            // Another tag may follow this one.
+            m_skip = tag - id3_header_size;
+            m_tag_bytes += id3_header_size;
+            m_head.clear();
+            continue;
+        }
+        m_at_start = false;
+        std::string head = std::move(m_head);
+        m_head.clear();
+        if (!head.empty() &&
+            !feed_decoder(reinterpret_cast<const unsigned char*>(head.data()), head.size()))
+            return false;
+    }
+    return size == 0 || feed_decoder(p, size);
+}
+
+bool Mp3Decoder::feed_decoder(const unsigned char* data, size_t size) {
+    return mpg123_feed(m_handle, data, size) == MPG123_OK;
 }
 
 Mp3Decoder::Status Mp3Decoder::decode(const int16_t*& pcm, size_t& frames) {

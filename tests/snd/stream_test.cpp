@@ -566,6 +566,54 @@ TEST_F(SndStream, OddlyShapedMetadataIsTheTitleAndKeepsTheConnection) {
     }
 }
 
+TEST_F(SndStream, AStationMovedToHttpsPlaysOnlyWithACertificateThatVerifies) {
+    Station station({"--audio", tone_mp3(1000, 5), "--title", "Через TLS"});
+    const Certificates& ours = certificates("trusted");
+    const Certificates& stranger = certificates("stranger");
+    TlsTerminator tls(station.port(), ours);
+    TlsTerminator impostor(station.port(), stranger);
+    // The station's old http address answers with a redirect to https.
+    auto moved_to = [](const std::string& url) {
+        return "HTTP/1.0 301 Moved Permanently\r\nLocation: " + url +
+               "\r\nContent-Length: 0\r\n\r\n";
+    };
+    CannedServer moved(moved_to(tls.url()));
+    CannedServer moved_to_impostor(moved_to(impostor.url()));
+    const std::string plays = "open ok\nmeta StreamTitle='Через TLS';StreamUrl='';\nactive 1\n";
+    const std::string refused = "open error 2\n";
+    struct Case {
+        const char* name;
+        std::string url;
+        std::vector<std::string> env;
+        std::string out;
+    } cases[] = {
+        {"redirected to https, a private authority in SSL_CERT_FILE",
+         moved.url("/128"),
+         {"CURL_CA_BUNDLE=", "SSL_CERT_FILE=" + ours.ca},
+         plays},
+        {"CURL_CA_BUNDLE before SSL_CERT_FILE",
+         tls.url(),
+         {"CURL_CA_BUNDLE=" + ours.ca, "SSL_CERT_FILE=" + stranger.ca},
+         plays},
+        {"the system's authorities only",
+         moved.url("/128"),
+         {"CURL_CA_BUNDLE=", "SSL_CERT_FILE="},
+         refused},
+        {"a certificate from another authority",
+         moved_to_impostor.url("/128"),
+         {"CURL_CA_BUNDLE=", "SSL_CERT_FILE=" + ours.ca},
+         refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = c.env;
+        env.insert(env.end(), {"SSL_CERT_DIR=", "no_proxy=127.0.0.1"});
+        std::string out;
+        run_command({SND_PROBE, c.url, "1"}, &out, env);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
 TEST_F(SndStream, StatusLinesAndAudioReachTheDownloadCallback) {
     Station station({"--audio", tone_mp3(1000, 5), "--metaint", "8000", "--title", "X"});
     struct Log {

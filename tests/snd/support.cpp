@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +36,15 @@ int spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd,
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // A variable of `extra_env` takes the place of one of the same name.
+    auto name_of = [](const std::string& e) { return e.substr(0, e.find('=')); };
     std::vector<std::string> env_store;
-    for (char** e = environ; *e; ++e)
-        env_store.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string name = name_of(*e);
+        if (std::none_of(extra_env.begin(), extra_env.end(),
+                         [&](const std::string& x) { return name_of(x) == name; }))
+            env_store.push_back(*e);
+    }
     for (const auto& e : extra_env)
         env_store.push_back(e);
     std::vector<char*> env;
@@ -262,6 +269,79 @@ int closed_port() {
     int fd = listen_loopback(port);
     ::close(fd);
     return port;
+}
+
+const Certificates& certificates(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, Certificates> made;
+    std::lock_guard lock(mutex);
+    auto it = made.find(name);
+    if (it != made.end())
+        return it->second;
+    std::string dir = scratch_dir() + "/tls-" + name;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make " + dir);
+    Certificates c{dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
+    const std::string ca_key = dir + "/ca.key", request = dir + "/server.csr",
+                      extensions = dir + "/server.ext";
+    std::ofstream(extensions) << "subjectAltName = IP:127.0.0.1\n"
+                                 "basicConstraints = CA:FALSE\n"
+                                 "keyUsage = digitalSignature\n"
+                                 "extendedKeyUsage = serverAuth\n";
+    const std::vector<std::string> key = {"-newkey", "ec", "-pkeyopt",
+                                          "ec_paramgen_curve:prime256v1", "-nodes"};
+    std::vector<std::string> make_ca = {
+        "openssl", "req",  "-x509", "-days", "2", "-subj", "/CN=Radio VL test authority " + name,
+        "-keyout", ca_key, "-out",  c.ca};
+    make_ca.insert(make_ca.end(), key.begin(), key.end());
+    std::vector<std::string> ask = {"openssl", "req", "-subj", "/CN=127.0.0.1",
+                                    "-keyout", c.key, "-out",  request};
+    ask.insert(ask.end(), key.begin(), key.end());
+    if (run_command(make_ca) != 0 || run_command(ask) != 0 ||
+        run_command({"openssl", "x509", "-req", "-in", request, "-CA", c.ca, "-CAkey", ca_key,
+                     "-CAcreateserial", "-days", "2", "-extfile", extensions, "-out", c.cert}) != 0)
+        throw std::runtime_error("cannot make test certificates (openssl)");
+    return made[name] = c;
+}
+
+namespace {
+
+bool accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(port));
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TlsTerminator::TlsTerminator(int target_port, const Certificates& certs) {
+    static std::atomic<int> serial{0};
+    std::string conf = scratch_dir() + "/stunnel" + std::to_string(serial++) + ".conf";
+    m_port = closed_port();
+    std::ofstream(conf) << "foreground = yes\npid =\nsyslog = no\noutput = " << conf
+                        << ".log\n[tls]\naccept = 127.0.0.1:" << m_port
+                        << "\nconnect = 127.0.0.1:" << target_port << "\ncert = " << certs.cert
+                        << "\nkey = " << certs.key << "\n";
+    int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    m_pid = spawn({"stunnel4", conf}, -1, quiet);
+    ::close(quiet);
+    if (m_pid <= 0 || !wait_until([&] { return accepts(m_port); })) {
+        stop_child(m_pid);
+        throw std::runtime_error("stunnel4 did not start (" + conf + ".log)");
+    }
+}
+
+TlsTerminator::~TlsTerminator() {
+    stop_child(m_pid);
+}
+
+std::string TlsTerminator::url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 Recorder::Recorder() {

@@ -25,7 +25,8 @@ const std::string& scratch_dir();
 std::string tone_mp3(int freq_hz, int seconds, int rate = 44100, int channels = 2,
                      double volume = 0.5);
 
-// Runs a command; its exit status, stdout in `out`.
+// Runs a command; its exit status, stdout in `out`. Each of `extra_env`
+// ("NAME=value") takes the place of the variable of that name.
 int run_command(const std::vector<std::string>& argv, std::string* out = nullptr,
                 const std::vector<std::string>& extra_env = {});
 
@@ -77,6 +78,32 @@ private:
 
 // A port on 127.0.0.1 where nothing listens.
 int closed_port();
+
+// Certificates made with openssl for this run in the scratch folder: an
+// authority of its own (`name` keeps sets apart) and a server certificate it
+// signed for 127.0.0.1.
+struct Certificates {
+    std::string ca; // the authority's certificate: what a client trusts
+    std::string cert;
+    std::string key;
+};
+const Certificates& certificates(const std::string& name);
+
+// stunnel4 on 127.0.0.1 speaking TLS with `certs` in front of the plain
+// server at `target_port`; stopped by the destructor.
+class TlsTerminator {
+public:
+    TlsTerminator(int target_port, const Certificates& certs);
+    ~TlsTerminator();
+    TlsTerminator(const TlsTerminator&) = delete;
+    TlsTerminator& operator=(const TlsTerminator&) = delete;
+
+    std::string url(const std::string& path = "/128") const;
+
+private:
+    int m_pid{-1};
+    int m_port{0};
+};
 
 // Records the null sink's monitor (s16le, 44.1 kHz, stereo) while alive.
 class Recorder {

@@ -4,6 +4,7 @@
 #include "platform/snd/text_util.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <poll.h>
 #include <unistd.h>
@@ -42,6 +43,15 @@ HttpSource::HttpSource() {
     // Shoutcast v1 answers "ICY 200 OK", which libcurl refuses unless it is
     // declared an alias of "HTTP/1.0 200 OK".
     m_aliases = curl_slist_append(nullptr, "ICY 200 OK");
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    m_ca_file = variable("CURL_CA_BUNDLE");
+    if (m_ca_file.empty()) {
+        m_ca_file = variable("SSL_CERT_FILE");
+        m_ca_dir = variable("SSL_CERT_DIR");
+    }
 }
 
 HttpSource::~HttpSource() {
@@ -78,6 +88,13 @@ bool HttpSource::start(const std::string& url, long connect_timeout_ms, Listener
     curl_easy_setopt(e, CURLOPT_HTTP200ALIASES, m_aliases);
     // Shoutcast servers may answer with no head at all.
     curl_easy_setopt(e, CURLOPT_HTTP09_ALLOWED, 1L);
+    // Never play from a server whose certificate does not verify.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_ca_file.empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, m_ca_file.c_str());
+    if (!m_ca_dir.empty())
+        curl_easy_setopt(e, CURLOPT_CAPATH, m_ca_dir.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "RadioVL/2.4.2");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // A live stream runs for hours: no CURLOPT_TIMEOUT. A dead connection is

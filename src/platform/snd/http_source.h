@@ -42,6 +42,8 @@ public:
     // Response heads larger than this abort the transfer.
     static constexpr size_t max_header_bytes = 64 * 1024;
 
+    // Reads the certificate authority variables of the environment (see
+    // start), so construct on the thread that opens the stream.
     HttpSource();
     ~HttpSource();
     HttpSource(const HttpSource&) = delete;
@@ -49,7 +51,10 @@ public:
 
     bool ok() const { return m_multi != nullptr; }
 
-    // Starts a GET of `url`, dropping any transfer in progress.
+    // Starts a GET of `url`, dropping any transfer in progress. An https
+    // server must show a certificate that verifies against the system's
+    // authorities, or against a private bundle named as libcurl's own tool
+    // takes it: CURL_CA_BUNDLE, else SSL_CERT_FILE and SSL_CERT_DIR.
     bool start(const std::string& url, long connect_timeout_ms, Listener& listener);
     // Drops the transfer in progress, if any.
     void stop();
@@ -86,6 +91,8 @@ private:
     CURL* m_easy{nullptr};
     curl_slist* m_request_headers{nullptr};
     curl_slist* m_aliases{nullptr};
+    std::string m_ca_file; // empty: the system's
+    std::string m_ca_dir;
     Listener* m_listener{nullptr};
     State m_state{State::Idle};
     CURLcode m_result{CURLE_OK};

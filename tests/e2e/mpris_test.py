@@ -8,7 +8,8 @@ Two channels of the local test station, routed as the four: channels 1 and
 few seconds. playerctl finds the player; play gives sound, stop silence;
 the metadata's title is the title box's; next and previous pick the next and
 previous channel, wrapping round; volume 0.5 puts the slider at 50 and the
-sound at half; PropertiesChanged carries each new title. While the window is
+sound at half; PropertiesChanged carries each new title; pause stops and
+play-pause toggles. While the window is
 minimised, each new title is one notice, each replacing the one before; while
 it is active, none. Without a notification server nothing shows. A second
 copy takes the instance name; Raise brings a minimised window back; Quit
@@ -22,7 +23,7 @@ from e2e import (Player, Recorder, activate, check, log, make_tone, run_test, st
 
 LOW, HIGH = 430.66, 1000
 CHANNELS = ["Основной", "БЕЗ ведущих", "Trance", "Rock"]
-TITLE_MS = 2500
+TITLE_MS = 3000
 
 
 def playerctl(*args, player="radio_vl"):
@@ -93,12 +94,14 @@ def body(s):
     check(playerctl("status") == "Playing", "status after Play: %r" % playerctl("status"))
     log("play: the low tone")
 
-    # The title the box shows (read from the box itself) is the metadata's.
+    # The title the box shows (read from the box itself, which takes a
+    # while) is the metadata's, asked just before or just after.
     def same_title():
+        before = playerctl("metadata", "title")
         box = win.title_text()
-        told = playerctl("metadata", "title")
-        return box and box == told and box
-    title = wait_for(same_title, 30, "the metadata's title to be the box's")
+        after = playerctl("metadata", "title")
+        return box and box in (before, after) and box
+    title = wait_for(same_title, 60, "the metadata's title to be the box's")
     check(title.startswith("Song ") and " on %d" % ports[0] in title, "title %r" % title)
     wait_for(lambda: 'string "%s"' % title in open(s.path("dbus-monitor.out")).read(), 20,
              "PropertiesChanged with %r" % title)
@@ -140,14 +143,14 @@ def body(s):
         if t and (not seen or seen[-1] != t):
             seen.append(t)
         return len(seen) >= 3
-    wait_for(new_title, 30, "three titles while minimised")
-    wait_for(lambda: len(notices.all()) >= 2, 20, "the notices")
+    wait_for(new_title, 60, "three titles while minimised")
+    # The last two titles came while the server was there: one notice each.
+    wait_for(lambda: set(seen[-2:]) <= {n[4] for n in notices.all()}, 20,
+             "notices for %s" % seen[-2:])
     got = notices.all()
     titles = [n[4] for n in got]
-    # Each new title after the server came is one notice, in order, none twice.
     check(len(titles) == len(set(titles)), "a title told twice: %s" % titles)
     check(all(t in seen for t in titles), "notices %s for titles %s" % (titles, seen))
-    check(seen[-1] in titles and seen[-2] in titles, "titles %s, notices %s" % (seen, titles))
     for replaces, nid, app, icon, summary, text, entry in got:
         check(app == "Радио VL" and text == CHANNELS[3] and entry == "radio-vl",
               "notice %r" % ((app, text, entry),))
@@ -161,11 +164,14 @@ def body(s):
     call_root("Raise")
     wait_for(lambda: (window_info(win.id) or {}).get("viewable"), 20, "the window to show")
     activate(win.id)
+
+    def next_title():
+        before = playerctl("metadata", "title")
+        wait_for(lambda: playerctl("metadata", "title") not in (before, None), 20, "a new title")
+    next_title()  # the window has surely heard of its focus by now
     count = len(notices.all())
-    before = playerctl("metadata", "title")
-    wait_for(lambda: playerctl("metadata", "title") not in (before, None), 20, "a new title")
-    last = playerctl("metadata", "title")
-    wait_for(lambda: playerctl("metadata", "title") not in (last, None), 20, "another title")
+    next_title()
+    next_title()
     check(len(notices.all()) == count, "notices while the window is active: %s"
           % notices.all()[count:])
     log("active: no notices over two titles")
@@ -178,10 +184,14 @@ def body(s):
     call_root("Quit", name="org.mpris.MediaPlayer2." + name)
     check(second.wait_exit() == 0, "the second copy ended with code %s" % second.p.returncode)
 
-    playerctl("stop")
-    rec.wait_silence()
-    check(playerctl("status") == "Stopped", "status after Stop: %r" % playerctl("status"))
-    log("stop: silence")
+    # A radio has no pause: Pause is Stop, PlayPause toggles.
+    for command, sound, status in (("pause", False, "Stopped"), ("play-pause", True, "Playing"),
+                                   ("stop", False, "Stopped")):
+        playerctl(command)
+        rec.wait_sound() if sound else rec.wait_silence()
+        check(playerctl("status") == status, "status after %s: %r"
+              % (command, playerctl("status")))
+        log("%s: %s" % (command, "sound" if sound else "silence"))
     call_root("Quit")
     check(player.wait_exit() == 0, "radio-vl ended with code %s" % player.p.returncode)
     s.stop(monitor)

@@ -33,7 +33,7 @@ std::string writtenIcon() {
     if (!runtime || runtime[0] != '/')
         return "";
     std::string dir = std::string(runtime) + "/radio-vl";
-    struct stat st{};
+    struct stat st {};
     if (mkdir(dir.c_str(), 0700) != 0 && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
         return "";
     std::string icon = dir + "/icon.png";

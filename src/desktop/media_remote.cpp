@@ -48,31 +48,11 @@ int appendEntry(sd_bus_message* m, const char* key, const char* type, const void
 struct MprisTables {
     static MediaRemote* self(void* user) { return static_cast<MediaRemote*>(user); }
 
-    static int command(sd_bus_message* m, void* user, MediaRemote::Command c) {
-        self(user)->queue(c);
+    // Each command is pressed from the loop; the caller gets its answer now.
+    template <MediaRemote::Command C>
+    static int command(sd_bus_message* m, void* u, sd_bus_error*) {
+        self(u)->queue(C);
         return sd_bus_reply_method_return(m, "");
-    }
-    static int raise(sd_bus_message* m, void* u, sd_bus_error*) {
-        return command(m, u, MediaRemote::Command::Raise);
-    }
-    static int quit(sd_bus_message* m, void* u, sd_bus_error*) {
-        return command(m, u, MediaRemote::Command::Quit);
-    }
-    static int play(sd_bus_message* m, void* u, sd_bus_error*) {
-        return command(m, u, MediaRemote::Command::Play);
-    }
-    // A radio has no pause: Pause is Stop.
-    static int stop(sd_bus_message* m, void* u, sd_bus_error*) {
-        return command(m, u, MediaRemote::Command::Stop);
-    }
-    static int playPause(sd_bus_message* m, void* u, sd_bus_error*) {
-        return command(m, u, MediaRemote::Command::PlayPause);
-    }
-    static int next(sd_bus_message* m, void* u, sd_bus_error*) {
-        return command(m, u, MediaRemote::Command::Next);
-    }
-    static int previous(sd_bus_message* m, void* u, sd_bus_error*) {
-        return command(m, u, MediaRemote::Command::Previous);
     }
     // A live stream cannot seek; CanSeek says so, and the calls do nothing.
     static int ignore(sd_bus_message* m, void*, sd_bus_error*) {
@@ -162,13 +142,15 @@ struct MprisTables {
     static const sd_bus_vtable player[];
 };
 
+using Cmd = MediaRemote::Command;
+
 #define RVL_CONST SD_BUS_VTABLE_PROPERTY_CONST
 #define RVL_CHANGES SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE
 
 const sd_bus_vtable MprisTables::root[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Raise", "", "", raise, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Quit", "", "", quit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Raise", "", "", command<Cmd::Raise>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Quit", "", "", command<Cmd::Quit>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_PROPERTY("CanQuit", "b", yes, 0, RVL_CONST),
     SD_BUS_PROPERTY("CanRaise", "b", yes, 0, RVL_CONST),
     SD_BUS_PROPERTY("HasTrackList", "b", no, 0, RVL_CONST),
@@ -181,12 +163,13 @@ const sd_bus_vtable MprisTables::root[] = {
 
 const sd_bus_vtable MprisTables::player[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Next", "", "", next, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Previous", "", "", previous, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Pause", "", "", stop, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("PlayPause", "", "", playPause, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Stop", "", "", stop, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Play", "", "", play, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Next", "", "", command<Cmd::Next>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Previous", "", "", command<Cmd::Previous>, SD_BUS_VTABLE_UNPRIVILEGED),
+    // A radio has no pause: Pause is Stop.
+    SD_BUS_METHOD("Pause", "", "", command<Cmd::Stop>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("PlayPause", "", "", command<Cmd::PlayPause>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Stop", "", "", command<Cmd::Stop>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Play", "", "", command<Cmd::Play>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Seek", "x", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("SetPosition", "ox", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("OpenUri", "s", "", openUri, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -231,9 +214,9 @@ MediaRemote::MediaRemote(std::unique_ptr<SessionBus> bus, const RemoteControls& 
 MediaRemote::~MediaRemote() {
     Fl::remove_timeout(runQueued, this);
     Fl::remove_timeout(announceSoon, this);
-    for (THIWin* c : std::initializer_list<THIWin*>{m_controls.start, m_controls.stop,
-                                                    m_controls.channels, m_controls.title,
-                                                    m_controls.volume})
+    for (THIWin* c :
+         std::initializer_list<THIWin*>{m_controls.start, m_controls.stop, m_controls.channels,
+                                        m_controls.title, m_controls.volume})
         c->setWatcher(nullptr);
     m_notifier.reset();
     sd_bus_slot_unref(m_playerSlot);
@@ -294,7 +277,9 @@ void MediaRemote::onControl(THIButton* pressed, bool picked) {
     Fl::add_timeout(0.0, announceSoon, this);
 }
 
-void MediaRemote::announceSoon(void* self) { static_cast<MediaRemote*>(self)->announce(); }
+void MediaRemote::announceSoon(void* self) {
+    static_cast<MediaRemote*>(self)->announce();
+}
 
 void MediaRemote::announce() {
     State now = state();

@@ -81,8 +81,8 @@ private:
     sd_bus_slot* m_rootSlot = nullptr;
     sd_bus_slot* m_playerSlot = nullptr;
     std::string m_iconUri;
-    State m_shown;         // what the bus was last told
-    uint64_t m_track = 0;  // the number in mpris:trackid, one per title or channel
+    State m_shown;        // what the bus was last told
+    uint64_t m_track = 0; // the number in mpris:trackid, one per title or channel
     bool m_playing = false;
     struct Press {
         Command command;

@@ -41,7 +41,9 @@ SessionBus::SessionBus(sd_bus* bus) : m_bus(bus) {
     rearm();
 }
 
-SessionBus::~SessionBus() { close(); }
+SessionBus::~SessionBus() {
+    close();
+}
 
 void SessionBus::close() {
     Fl::remove_timeout(onTimeout, this);
@@ -56,9 +58,13 @@ void SessionBus::close() {
     }
 }
 
-void SessionBus::onSocket(int, void* self) { static_cast<SessionBus*>(self)->process(); }
+void SessionBus::onSocket(int, void* self) {
+    static_cast<SessionBus*>(self)->process();
+}
 
-void SessionBus::onTimeout(void* self) { static_cast<SessionBus*>(self)->process(); }
+void SessionBus::onTimeout(void* self) {
+    static_cast<SessionBus*>(self)->process();
+}
 
 void SessionBus::process() {
     // A handler may open a nested loop (a message box); the bus is served

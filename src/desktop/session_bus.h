@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-
 class SessionBus {
 public:
     // Null when there is no session bus to connect to.

@@ -7,7 +7,9 @@
 TitleNotifier::TitleNotifier(SessionBus& bus, std::string iconUri)
     : m_bus(bus), m_iconUri(std::move(iconUri)) {}
 
-TitleNotifier::~TitleNotifier() { sd_bus_slot_unref(m_pending); }
+TitleNotifier::~TitleNotifier() {
+    sd_bus_slot_unref(m_pending);
+}
 
 void TitleNotifier::notify(const std::string& title, const std::string& channel) {
     if (m_pending) {
@@ -28,7 +30,8 @@ void TitleNotifier::send(const std::string& title, const std::string& channel) {
     int r = sd_bus_call_method_async(
         m_bus.bus(), &m_pending, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
         "org.freedesktop.Notifications", "Notify", onReply, this, "susssasa{sv}i", "Радио VL", m_id,
-        m_iconUri.c_str(), title.c_str(), channel.c_str(), 0, 1, "desktop-entry", "s", "radio-vl", -1);
+        m_iconUri.c_str(), title.c_str(), channel.c_str(), 0, 1, "desktop-entry", "s", "radio-vl",
+        -1);
     if (r < 0)
         m_pending = nullptr;
     m_bus.flush();

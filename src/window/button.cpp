@@ -6,10 +6,6 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 
-namespace {
-
-} // namespace
-
 // The widget's callback: a click, Space, or press().
 void THIButton::clicked(Fl_Widget*, void* self) {
     auto* button = static_cast<THIButton*>(self);

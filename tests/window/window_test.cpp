@@ -390,7 +390,8 @@ TEST_F(MainWindowTest, PressIsAClickAndWatchersHearEachChange) {
     TData fifty = TData::Int(50);
     c.volumeBar->setPosition(fifty, 0);
     c.volumeBar->notify(ScrollCode::LineLess);
-    EXPECT_EQ(heard, (std::vector<std::string>{"title=", "combo=", "combo+", "volume=", "volume="}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"title=", "combo=", "combo+", "volume=", "volume="}));
     EXPECT_EQ(c.titleEdit->currentText(), "Song");
     EXPECT_EQ(c.stationCombo->currentIndex(), 2);
     EXPECT_EQ(c.volumeBar->currentPosition(), 49);

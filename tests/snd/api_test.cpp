@@ -2,9 +2,14 @@
 // per-thread error code and argument checks.
 #include "platform/snd/snd.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +38,32 @@ TEST_F(SndApi, InitWithoutASoundServerFailsWithTheDeviceCode) {
                       SND_ErrorGetCode() == SND_ERROR_DEVICE &&
                       SND_StreamCreateURL("http://127.0.0.1:1/", 0, 0, nullptr, nullptr) == 0 &&
                       SND_ErrorGetCode() == SND_ERROR_INIT;
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SndApi, InitWithASoundServerThatNeverAnswersFailsWithinItsDeadline) {
+    EXPECT_EXIT(
+        {
+            // A socket that takes connections (the kernel does, unasked)
+            // and never says a word.
+            std::string path = "/tmp/radio-vl-mute-" + std::to_string(getpid());
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+            ::unlink(path.c_str());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                ::listen(fd, 4) != 0)
+                std::_Exit(2);
+            setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+            auto start = std::chrono::steady_clock::now();
+            bool ok = !SND_Init(-1, 128, 0, nullptr, nullptr) &&
+                      SND_ErrorGetCode() == SND_ERROR_DEVICE;
+            // Not a speed figure: start-up must not hang on a mute server.
+            ok = ok && std::chrono::steady_clock::now() - start < std::chrono::seconds(8);
+            ::unlink(path.c_str());
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

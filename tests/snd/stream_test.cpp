@@ -101,6 +101,91 @@ TEST_F(SndStream, PlaysAToneAtItsPitchAndVolumeAndStopsSilently) {
     EXPECT_NEAR(peak_of(slice(heard, first + rate / 10, rate / 2)), full / 2, full / 10);
 }
 
+// Moments at which a signal crosses into "on" (true) or "off" (false).
+struct Edge {
+    std::chrono::steady_clock::time_point at;
+    bool on;
+};
+
+TEST_F(SndStream, TheSpectrumShowsWhatIsHeardNowNotWhatWasWrittenLast) {
+    // A tone that sounds for a second and pauses for a second, over and
+    // over; once playback is steady, seconds of it wait in the sound
+    // server's buffer, ahead of what is heard.
+    Station station({"--audio", synth_mp3("pulse", {"1", "sine", "1000", "vol", "0.5", "pad",
+                                                    "0", "1"})});
+    Recorder rec;
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    size_t mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    // What the spectrum shows, frame by frame, for six seconds.
+    std::vector<Edge> drawn;
+    bool shown = false;
+    auto until = std::chrono::steady_clock::now() + 6s;
+    while (std::chrono::steady_clock::now() < until) {
+        float fft[512];
+        if (SND_ChannelGetData(h, fft, SND_DATA_FFT1024 | SND_DATA_FFT_NOWINDOW) == 2048 &&
+            (fft[23] > 0.15f) != shown) {
+            shown = !shown;
+            drawn.push_back({std::chrono::steady_clock::now(), shown});
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    // What was heard, in 5 ms blocks.
+    std::vector<int16_t> heard = rec.left(mark, 6 * rate);
+    std::vector<Edge> sounded;
+    bool loud = false;
+    for (size_t b = 0; b + rate / 200 <= heard.size(); b += rate / 200) {
+        int peak = peak_of(slice(heard, b, rate / 200));
+        if ((loud && peak < 2000) || (!loud && peak > 8000)) {
+            loud = !loud;
+            sounded.push_back({rec.time_of(mark + b), loud});
+        }
+    }
+    ASSERT_GE(sounded.size(), 4u);
+    // Each change heard after the first second is drawn within a few frames
+    // of it (two frames at 30 fps is the aim; the bound allows a loaded
+    // machine). Placed by what was written last, it would come a second or
+    // more early.
+    std::vector<double> lags;
+    for (const Edge& s : sounded) {
+        if (s.at < sounded.front().at + 1500ms || s.at > until - 300ms)
+            continue;
+        double best = 1e9;
+        for (const Edge& d : drawn)
+            if (d.on == s.on)
+                best = std::min(best, std::abs(std::chrono::duration<double, std::milli>(
+                                                   d.at - s.at).count()));
+        lags.push_back(best);
+        EXPECT_LE(best, 150.0) << (s.on ? "tone start" : "tone end");
+    }
+    EXPECT_GE(lags.size(), 2u);
+    std::sort(lags.begin(), lags.end());
+    if (!lags.empty())
+        std::printf("spectrum lag behind the sound: median %.0f ms, worst %.0f ms\n",
+                    lags[lags.size() / 2], lags.back());
+}
+
+TEST_F(SndStream, OnlyAPlayingStreamHasAStreamOnTheSoundServer) {
+    Station station({"--audio", tone_mp3(1000, 5)});
+    auto ours = [] {
+        std::string out;
+        run_command({"pactl", "list", "short", "sink-inputs"}, &out);
+        return std::count(out.begin(), out.end(), '\n');
+    };
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    EXPECT_EQ(ours(), 0) << "created, not played";
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    EXPECT_TRUE(wait_until([&] { return ours() == 1; })) << "playing";
+    ASSERT_TRUE(SND_ChannelStop(h));
+    EXPECT_EQ(ours(), 0) << "stopped";
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    EXPECT_TRUE(wait_until([&] { return ours() == 1; })) << "playing again";
+    ASSERT_TRUE(SND_StreamFree(h));
+    EXPECT_EQ(ours(), 0) << "freed";
+}
+
 TEST_F(SndStream, TitlesArriveInOrderEachOnceWithCyrillicIntact) {
     const std::vector<std::string> titles = {"Кино — Группа крови", "Ария – Беспечный ангел",
                                              "ДДТ - Осень «ёЁ»"};

@@ -131,6 +131,24 @@ int run_command(const std::vector<std::string>& argv, std::string* out,
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string synth_mp3(const std::string& name, const std::vector<std::string>& synth) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> made;
+    std::lock_guard lock(mutex);
+    auto it = made.find(name);
+    if (it != made.end())
+        return it->second;
+    std::string wav = scratch_dir() + "/" + name + ".wav";
+    std::string mp3 = scratch_dir() + "/" + name + ".mp3";
+    std::vector<std::string> sox = {"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav,
+                                    "synth"};
+    sox.insert(sox.end(), synth.begin(), synth.end());
+    if (run_command(sox) != 0 || run_command({"lame", "--quiet", "--cbr", "-b", "128", wav, mp3}) != 0)
+        throw std::runtime_error("cannot make test audio (sox, lame)");
+    made[name] = mp3;
+    return mp3;
+}
+
 std::string tone_mp3(int freq_hz, int seconds, int rate_hz, int channels, double volume) {
     static std::mutex mutex;
     static std::map<std::string, std::string> made;
@@ -380,7 +398,18 @@ void Recorder::read_loop() {
             m_left.push_back(l);
         }
         carry.erase(carry.begin(), carry.begin() + ptrdiff_t(frames * 4));
+        m_arrivals.emplace_back(std::chrono::steady_clock::now(), m_left.size());
     }
+}
+
+std::chrono::steady_clock::time_point Recorder::time_of(size_t frame) const {
+    std::lock_guard lock(m_mutex);
+    auto it = std::find_if(m_arrivals.begin(), m_arrivals.end(),
+                           [&](const auto& a) { return a.second > frame; });
+    if (it == m_arrivals.end())
+        return std::chrono::steady_clock::time_point::max();
+    auto early = std::chrono::microseconds((it->second - frame) * 1'000'000 / rate);
+    return it->first - early;
 }
 
 size_t Recorder::frames() const {

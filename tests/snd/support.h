@@ -21,6 +21,10 @@ bool wait_until(const std::function<bool()>& condition,
 // A private scratch folder for the test run.
 const std::string& scratch_dir();
 
+// An MP3 file (CBR 128 kbps, 44.1 kHz stereo) of what sox makes of
+// `synth` (the arguments after "synth"), made once per `name`.
+std::string synth_mp3(const std::string& name, const std::vector<std::string>& synth);
+
 // An MP3 file (CBR 128 kbps) of a sine tone, made once per set of arguments.
 std::string tone_mp3(int freq_hz, int seconds, int rate = 44100, int channels = 2,
                      double volume = 0.5);
@@ -118,6 +122,9 @@ public:
     size_t frames() const;
     // Left-channel samples of frames [from, from + count); waits for them.
     std::vector<int16_t> left(size_t from, size_t count);
+    // When frame `frame` reached the sink, as near as its arrival here
+    // tells (within parec's ~10 ms blocks).
+    std::chrono::steady_clock::time_point time_of(size_t frame) const;
 
 private:
     void read_loop();
@@ -126,6 +133,8 @@ private:
     int m_fd{-1};
     mutable std::mutex m_mutex;
     std::vector<int16_t> m_left;
+    // (arrival, frames recorded by then) for every read
+    std::vector<std::pair<std::chrono::steady_clock::time_point, size_t>> m_arrivals;
     std::thread m_thread;
 };
 

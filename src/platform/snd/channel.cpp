@@ -16,7 +16,14 @@ constexpr uint64_t healthy_connection_bytes = 32 * 1024; // resets the retry cou
 constexpr size_t max_probe_bytes = 96 * 1024;            // fed without a frame: not MPEG audio
 constexpr size_t feed_chunk = 4096;
 constexpr int max_frames_dropped_at_join = 4;
-constexpr int idle_poll_ms = 250;
+// The longest the network thread sleeps with nothing to wake it.
+constexpr int idle_poll_ms = 1000;
+// A server that sends nothing for this long is reconnected.
+constexpr auto silence_limit = std::chrono::seconds(10);
+// Less than this left to hear counts as played out.
+constexpr uint64_t played_out_us = 20'000;
+// The spectrum's history covers the sound server's largest buffer.
+constexpr size_t history_seconds = 3;
 
 int error_from_curl(CURLcode code) {
     switch (code) {
@@ -56,7 +63,7 @@ bool is_mpeg_type(const std::string& type) {
 Channel::Channel(uint32_t handle, PulseContext& pulse, uint32_t flags, SND_DOWNLOADPROC* proc,
                  void* user)
     : m_pulse(pulse), m_handle(handle), m_flags(flags), m_proc(proc), m_user(user),
-      m_sink(pulse, &Channel::on_sink_request, this), m_open_result(open_pending) {}
+      m_sink(pulse, &Channel::on_sink_wake, this), m_open_result(open_pending) {}
 
 Channel::~Channel() {
     PulseLock lock(m_pulse);
@@ -94,31 +101,24 @@ void Channel::free() {
     }
     {
         PulseLock lock(m_pulse);
-        m_playing = false;
-        m_sink.set_corked(true);
-        m_sink.flush();
+        enter(Playback::Stopped);
     }
     m_http.wakeup();
 }
 
 void Channel::play() {
-    bool reconnect = false;
+    bool reconnect;
     {
         std::lock_guard lock(m_mutex);
-        if (m_dropped) {
-            // The server let go of the stream while it was stopped: what is
-            // buffered is stale, so the network thread starts afresh.
-            m_dropped = false;
-            m_reconnect_request = true;
-            m_stalled = true;
-            reconnect = true;
-        }
+        // The server let go of the stream while it was stopped: what is
+        // buffered is stale, so the network thread starts afresh.
+        reconnect = m_source == Source::Dropped;
+        m_reconnect_request = m_reconnect_request || reconnect;
     }
     {
         PulseLock lock(m_pulse);
-        m_playing = true;
-        if (!reconnect)
-            m_sink.set_corked(false);
+        if (m_playback == Playback::Stopped)
+            enter(reconnect ? Playback::Waiting : Playback::Playing);
     }
     m_http.wakeup();
 }
@@ -126,11 +126,19 @@ void Channel::play() {
 void Channel::stop() {
     {
         PulseLock lock(m_pulse);
-        m_playing = false;
-        m_sink.set_corked(true);
-        m_sink.flush();
+        enter(Playback::Stopped);
     }
     m_http.wakeup();
+}
+
+// Every change of the playback state, with what it does to the sound
+// server's stream: only a playing channel has one.
+void Channel::enter(Playback next) {
+    if (next != Playback::Playing) {
+        m_sink.close();
+        m_history.clear();
+    }
+    m_playback = next;
 }
 
 void Channel::set_volume(float volume) {
@@ -171,19 +179,25 @@ bool Channel::meta(std::string& text) const {
 }
 
 uint32_t Channel::activity() const {
-    if (!m_playing)
+    switch (m_playback.load()) {
+    case Playback::Playing:
+        return SND_ACTIVE_PLAYING;
+    case Playback::Waiting:
+        return SND_ACTIVE_STALLED;
+    default:
         return SND_ACTIVE_STOPPED;
-    std::lock_guard lock(m_mutex);
-    return m_stalled ? SND_ACTIVE_STALLED : SND_ACTIVE_PLAYING;
+    }
 }
 
 void Channel::spectrum(float* out, bool hann) {
     float samples[Fft1024::size];
     {
+        // The window ends at the played position: what is heard now, not
+        // what was written last (up to the whole output buffer later).
         PulseLock lock(m_pulse);
         uint64_t behind = 0;
         if (m_sink.is_open())
-            behind = m_sink.latency_us() * uint64_t(m_sink.format().rate) / 1'000'000;
+            behind = m_sink.written_frames() - m_sink.played_frames();
         m_history.copy_ending(behind, samples, Fft1024::size);
     }
     std::lock_guard lock(m_fft_mutex);
@@ -243,7 +257,7 @@ void Channel::fire_meta_syncs() {
     }
 }
 
-void Channel::on_sink_request(void* self) {
+void Channel::on_sink_wake(void* self) {
     // On PulseAudio's thread: only wake the network thread, which writes.
     static_cast<Channel*>(self)->m_http.wakeup();
 }
@@ -266,8 +280,7 @@ void Channel::run(std::string url) {
         main_loop();
     m_http.stop();
     PulseLock lock(m_pulse);
-    m_playing = false;
-    m_sink.close();
+    enter(Playback::Stopped);
 }
 
 long Channel::ms_left() const {
@@ -311,13 +324,9 @@ int Channel::open_phase(const std::string& url) {
         }
     }
 
-    PulseLock lock(m_pulse);
-    float volume;
-    {
-        std::lock_guard guard(m_mutex);
-        volume = m_volume;
-    }
-    if (!m_sink.open(m_pcm_format, volume, true))
+    // The sound server gets a stream only once the channel plays; that it
+    // is there and takes this format is checked now.
+    if (!m_pulse.alive() || m_pcm_format.channels > 2)
         return SND_ERROR_DEVICE;
     return SND_OK;
 }
@@ -386,8 +395,9 @@ bool Channel::start_transfer(const std::string& url, bool allow_playlist, long c
     m_playlist_text.clear();
     m_allow_playlist = allow_playlist;
     m_connection_bytes = 0;
-    m_transfer_over = false;
     m_meta_broken = false;
+    m_last_data = Clock::now();
+    set_source(Source::Reading);
     return m_http.start(url, connect_timeout_ms, *this);
 }
 
@@ -469,6 +479,7 @@ bool Channel::on_body(const char* data, size_t size) {
 }
 
 void Channel::on_audio(const char* data, size_t size) {
+    m_last_data = Clock::now();
     m_buffer.insert(m_buffer.end(), data, data + size);
     m_connection_bytes += size;
     download_callback(data, uint32_t(size));
@@ -497,23 +508,19 @@ void Channel::on_meta(std::string_view text) {
 
 void Channel::main_loop() {
     for (;;) {
-        int timeout = idle_poll_ms;
-        if (m_retry_at) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(*m_retry_at - Clock::now());
-            timeout = int(std::clamp<long>(long(left.count()), 0, idle_poll_ms));
-        }
-        if (!pump(timeout))
+        if (!pump(next_wake_ms()))
             return;
         handle_requests();
-        if (!m_transfer_over && m_http.state() != HttpSource::State::Running)
+        if (m_source == Source::Reading && m_http.state() != HttpSource::State::Running)
             handle_transfer_end();
         // A stopped stream we no longer read from: notice when the server
         // lets go of it, so that the next play starts afresh.
-        if (!m_transfer_over && !m_playing && m_http.paused() && m_http.peer_closed())
+        if (m_source == Source::Reading && m_playback == Playback::Stopped && m_http.paused() &&
+            m_http.peer_closed())
             handle_transfer_end();
-        if (m_retry_at && Clock::now() >= *m_retry_at) {
-            m_retry_at.reset();
+        if (silent_too_long())
+            handle_transfer_end();
+        if (m_source == Source::Retrying && Clock::now() >= m_retry_at) {
             // The new connection's audio starts a new stream for the decoder.
             m_joins.push_back(m_buffer.size());
             // A failed start is seen as an ended transfer on the next turn.
@@ -521,6 +528,34 @@ void Channel::main_loop() {
         }
         feed_output();
     }
+}
+
+// How long the network thread may sleep when neither the network, the sound
+// server nor a caller wakes it.
+int Channel::next_wake_ms() const {
+    auto until = [](Clock::time_point t) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now());
+        return int(std::clamp<long>(long(left.count()), 0, idle_poll_ms));
+    };
+    int wait = idle_poll_ms;
+    if (m_source == Source::Retrying)
+        wait = std::min(wait, until(m_retry_at));
+    if (m_source == Source::Reading && !m_http.paused())
+        wait = std::min(wait, until(m_last_data + silence_limit));
+    if (m_wake_at)
+        wait = std::min(wait, until(*m_wake_at));
+    return wait;
+}
+
+bool Channel::silent_too_long() const {
+    return m_source == Source::Reading && m_phase == Phase::Audio &&
+           m_http.state() == HttpSource::State::Running && !m_http.paused() &&
+           Clock::now() - m_last_data >= silence_limit;
+}
+
+void Channel::set_source(Source source) {
+    std::lock_guard lock(m_mutex);
+    m_source = source;
 }
 
 void Channel::handle_requests() {
@@ -537,36 +572,28 @@ void Channel::handle_requests() {
     m_pcm.clear();
     m_pcm_pos = 0;
     m_decoder.reset();
-    m_source_finished = false;
     m_retries = 0;
-    m_retry_at.reset();
-    m_starved = true;
     {
         PulseLock lock(m_pulse);
-        m_sink.flush();
-        m_history.clear();
-        if (m_playing)
-            m_sink.set_corked(false);
+        if (m_playback == Playback::Playing)
+            enter(Playback::Waiting);
     }
     start_transfer(m_stream_url, false, long(m_config.timeout_ms));
 }
 
 void Channel::handle_transfer_end() {
-    m_transfer_over = true;
     bool had_audio = m_phase == Phase::Audio;
     m_http.stop();
     if (!m_live) {
         // A file, not a live stream: its end (or its loss) is the end.
-        m_source_finished = true;
+        set_source(Source::Finished);
     } else {
         if (m_connection_bytes >= healthy_connection_bytes)
             m_retries = 0;
-        if (m_playing) {
+        if (m_playback != Playback::Stopped)
             schedule_retry();
-        } else {
-            std::lock_guard lock(m_mutex);
-            m_dropped = true;
-        }
+        else
+            set_source(Source::Dropped);
     }
     // The null buffer that ends a download, once the stream knows what
     // comes next.
@@ -576,11 +603,12 @@ void Channel::handle_transfer_end() {
 
 void Channel::schedule_retry() {
     if (m_retries >= max_retries) {
-        m_source_finished = true;
+        set_source(Source::Finished);
         return;
     }
     m_retry_at = Clock::now() + std::chrono::milliseconds(retry_delay_ms[m_retries]);
     ++m_retries;
+    set_source(Source::Retrying);
 }
 
 size_t Channel::byte_rate() const {
@@ -594,7 +622,7 @@ size_t Channel::buffer_cap() const {
 }
 
 bool Channel::rebuffered() const {
-    if (m_source_finished || m_transfer_over)
+    if (m_source != Source::Reading)
         return true;
     return buffered() >= std::max<size_t>(byte_rate(), 4096);
 }
@@ -666,67 +694,105 @@ bool Channel::decode_next() {
     }
 }
 
-void Channel::set_starved(bool starved) {
-    m_starved = starved;
-    std::lock_guard lock(m_mutex);
-    m_stalled = starved;
+// ---- Network thread: the output ----------------------------------------------
+
+// Keeps the sound server's stream fed while the channel plays, one step at
+// a time: wait for enough audio, make sure a decoded frame is at hand, make
+// sure the server has a stream for it, write, and once all has been played
+// out, stall or end.
+void Channel::feed_output() {
+    m_wake_at.reset();
+    PulseLock lock(m_pulse);
+    if (m_playback == Playback::Waiting && rebuffered())
+        enter(Playback::Playing);
+    if (m_playback != Playback::Playing)
+        return;
+    m_sink.relax_when_steady();
+    size_t want = m_sink.is_open() ? m_sink.writable() : 1;
+    while (want > 0) {
+        if (!decoded_frame_at_hand()) {
+            run_dry();
+            return;
+        }
+        if (!sink_for_frame())
+            return;
+        if (m_playback != Playback::Playing)
+            return; // stopped while the stream was being made
+        size_t written = write_frame(m_sink.writable());
+        if (written == 0)
+            return;
+        want = m_sink.writable();
+    }
 }
 
-void Channel::feed_output() {
-    if (!m_playing)
+bool Channel::decoded_frame_at_hand() {
+    return m_pcm_pos < m_pcm.size() || decode_next();
+}
+
+// Nothing more to write: once the server has played everything, the
+// channel stalls until the network brings enough again, or it has ended.
+void Channel::run_dry() {
+    uint64_t queued = m_sink.queued_us();
+    if (queued > played_out_us) {
+        m_wake_at = Clock::now() + std::chrono::microseconds(queued);
         return;
-    PulseLock lock(m_pulse);
-    if (!m_playing)
+    }
+    if (m_source != Source::Finished) {
+        enter(Playback::Waiting);
         return;
-    if (m_sink.take_underflow() && !m_starved)
-        m_sink.grow_buffer();
-    size_t want = m_sink.writable();
-    while (want > 0 && m_playing) {
-        if (m_pcm_pos >= m_pcm.size()) {
-            if (m_starved && !rebuffered())
-                return;
-            if (!decode_next()) {
-                if (m_source_finished) {
-                    // Everything there was has been played.
-                    m_playing = false;
-                    std::lock_guard guard(m_mutex);
-                    m_stalled = false;
-                    m_dropped = m_live;
-                } else if (!m_starved) {
-                    set_starved(true);
-                }
-                return;
-            }
-            if (m_pcm_format != m_sink.format()) {
-                // A new rate or channel count: a new stream to the server.
-                float volume;
-                {
-                    std::lock_guard guard(m_mutex);
-                    volume = m_volume;
-                }
-                m_history.clear();
-                if (!m_sink.open(m_pcm_format, volume, false))
-                    return;
-                if (!m_playing)
-                    m_sink.set_corked(true);
-                want = m_sink.writable();
-                continue;
+    }
+    // Everything there was has been played.
+    enter(Playback::Stopped);
+    if (m_live)
+        set_source(Source::Dropped);
+}
+
+// The server's stream takes the frame's rate; a channel count of its own
+// is converted. A new rate waits until the old stream has played out.
+bool Channel::sink_for_frame() {
+    if (m_sink.is_open() && m_sink.format().rate == m_pcm_format.rate)
+        return true;
+    if (m_sink.is_open()) {
+        uint64_t queued = m_sink.queued_us();
+        if (queued > played_out_us) {
+            m_wake_at = Clock::now() + std::chrono::microseconds(queued);
+            return false;
+        }
+    }
+    float volume;
+    {
+        std::lock_guard guard(m_mutex);
+        volume = m_volume;
+    }
+    m_history.resize(size_t(m_pcm_format.rate) * history_seconds);
+    return m_sink.open(m_pcm_format, volume);
+}
+
+// Writes as much of the decoded frame as the server takes, at most `room`
+// bytes; the number of frames written.
+size_t Channel::write_frame(size_t room) {
+    const size_t in_channels = size_t(m_pcm_format.channels);
+    const size_t out_channels = size_t(m_sink.format().channels);
+    size_t frames = std::min((m_pcm.size() - m_pcm_pos) / in_channels, room / (2 * out_channels));
+    if (frames == 0)
+        return 0;
+    const int16_t* start = m_pcm.data() + m_pcm_pos;
+    if (in_channels != out_channels) {
+        m_converted.resize(frames * out_channels);
+        for (size_t f = 0; f < frames; ++f) {
+            if (out_channels == 2) {
+                m_converted[2 * f] = m_converted[2 * f + 1] = start[f];
+            } else {
+                m_converted[f] = int16_t((int(start[2 * f]) + int(start[2 * f + 1])) / 2);
             }
         }
-        if (m_starved)
-            set_starved(false);
-        const size_t channels = size_t(m_pcm_format.channels);
-        size_t frames_left = (m_pcm.size() - m_pcm_pos) / channels;
-        size_t frames = std::min(frames_left, want / (2 * channels));
-        if (frames == 0)
-            break;
-        const int16_t* start = m_pcm.data() + m_pcm_pos;
-        if (!m_sink.write(start, frames * channels * 2))
-            return;
-        m_history.push(start, frames, int(channels));
-        m_pcm_pos += frames * channels;
-        want -= frames * channels * 2;
+        start = m_converted.data();
     }
+    if (!m_sink.write(start, frames * out_channels * 2))
+        return 0;
+    m_history.push(start, frames, int(out_channels));
+    m_pcm_pos += frames * in_channels;
+    return frames;
 }
 
 } // namespace snd

@@ -65,7 +65,17 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // What the response being read turns out to be.
     enum class Phase { Head, Audio, Playlist, Failed };
+    // What the caller sees: stopped (also before the first play and after
+    // the end), waiting for enough audio to play, or playing. Changed only
+    // through enter(), with the pulse lock held; only a playing channel has
+    // a stream on the sound server.
+    enum class Playback { Stopped, Waiting, Playing };
+    // Where the audio comes from: a connection being read, a reconnect
+    // about to be tried, a connection the server closed while the channel
+    // was stopped (the next play starts afresh), or nothing more to come.
+    enum class Source { Reading, Retrying, Dropped, Finished };
     struct Sync {
         uint32_t id;
         SND_SYNCPROC* proc;
@@ -79,6 +89,9 @@ private:
     bool start_transfer(const std::string& url, bool allow_playlist, long connect_timeout_ms);
     bool pump(int timeout_ms);
     void main_loop();
+    int next_wake_ms() const;
+    bool silent_too_long() const;
+    void set_source(Source source);
     void handle_requests();
     void handle_transfer_end();
     void schedule_retry();
@@ -90,9 +103,13 @@ private:
     void on_meta(std::string_view text) override;
     void on_lost_place() override;
     bool decode_next();
+    void enter(Playback next);
     void feed_output();
+    bool decoded_frame_at_hand();
+    void run_dry();
+    bool sink_for_frame();
+    size_t write_frame(size_t room);
     void flow_control();
-    void set_starved(bool starved);
     size_t buffered() const { return m_buffer.size() - m_buffer_pos; }
     size_t byte_rate() const;
     size_t buffer_cap() const;
@@ -102,7 +119,7 @@ private:
     void fire_meta_syncs();
     bool enter_callback(uint32_t id);
     void leave_callback();
-    static void on_sink_request(void* self);
+    static void on_sink_wake(void* self);
 
     PulseContext& m_pulse;
     const uint32_t m_handle;
@@ -127,11 +144,10 @@ private:
     uint64_t m_connection_bytes{0};
     size_t m_probe_bytes{0};
     std::string m_stream_url;
-    bool m_transfer_over{false};
-    bool m_source_finished{false};
     int m_retries{0};
-    std::optional<Clock::time_point> m_retry_at;
-    bool m_starved{false};
+    Clock::time_point m_retry_at;
+    Clock::time_point m_last_data; // the last body bytes of the connection
+    std::optional<Clock::time_point> m_wake_at; // the output needs a look then
     std::vector<char> m_buffer; // compressed audio from m_buffer_pos on
     size_t m_buffer_pos{0};
     // Where in m_buffer one connection's audio ends and the next one's
@@ -141,11 +157,12 @@ private:
     std::vector<int16_t> m_pcm; // the decoded frame being written
     size_t m_pcm_pos{0};
     AudioFormat m_pcm_format;
+    std::vector<int16_t> m_converted; // the frame in the server stream's channel count
 
     // Under the pulse lock.
     PulseSink m_sink;
     SampleHistory m_history;
-    std::atomic<bool> m_playing{false}; // changed with the pulse lock held
+    std::atomic<Playback> m_playback{Playback::Stopped};
 
     // Under m_mutex.
     mutable std::mutex m_mutex;
@@ -153,8 +170,7 @@ private:
     std::thread::id m_thread_id;
     bool m_quit{false};
     bool m_reconnect_request{false};
-    bool m_dropped{false};
-    bool m_stalled{false};
+    Source m_source{Source::Reading}; // written by the network thread only
     float m_volume{1.0f};
     bool m_has_meta{false};
     std::string m_meta;

@@ -1,23 +1,38 @@
-// PulseAudio plumbing. PulseAudio's default buffer is about two seconds; we
-// ask for ~50 ms with PA_STREAM_ADJUST_LATENCY and a small pre-buffer. The
-// volume is passed when the stream connects so that a restored volume of an
-// earlier "Радио VL" stream does not replace the library's full volume.
+// PulseAudio plumbing. The buffer targets are asked for with
+// PA_STREAM_ADJUST_LATENCY; the played position comes from the server's
+// timing of the stream (interpolated between its updates). The volume is
+// passed when the stream connects and set again once it is live, so that no
+// volume a server saved for the role replaces the library's own.
 #include "platform/snd/pulse_sink.h"
 
 #include <algorithm>
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 namespace snd {
 namespace {
 
-constexpr uint64_t target_latency_us = 50'000;
-constexpr uint64_t max_latency_us = 250'000;
+// From Play: a small target, so the first sound comes at once.
+constexpr uint64_t start_target_us = 50'000;
+constexpr uint64_t start_request_us = 20'000;
+// Once this much has been heard, the large target: the server asks for a
+// second of audio at a time and holds two.
+constexpr uint64_t steady_after_us = 300'000;
+constexpr uint64_t large_target_us = 2'000'000;
+constexpr uint64_t large_request_us = 1'000'000;
+// After running dry, sound resumes as soon as this much is queued again.
 constexpr uint64_t prebuffer_us = 20'000;
-constexpr uint64_t request_us = 20'000;
+// A server that accepts the connection and never answers.
+constexpr pa_usec_t connect_deadline_us = 3'000'000;
 
 void context_state_callback(pa_context*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
+
+struct Deadline {
+    pa_threaded_mainloop* loop;
+    bool passed;
+};
 
 void stream_state_callback(pa_stream*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
@@ -30,12 +45,13 @@ SampleFormat sample_format_of(const AudioFormat& format) {
     return SampleFormat{PA_SAMPLE_S16LE, uint32_t(format.rate), uint8_t(format.channels)};
 }
 
-pa_buffer_attr buffer_attr(uint64_t target_us, const SampleFormat& sample_format) {
+pa_buffer_attr buffer_attr(uint64_t target_us, uint64_t request_us,
+                           const SampleFormat& sample_format) {
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(pa_usec_to_bytes(target_us, &sample_format));
     attr.prebuf = uint32_t(pa_usec_to_bytes(prebuffer_us, &sample_format));
-    attr.minreq = uint32_t(pa_usec_to_bytes(std::min(request_us, target_us / 2), &sample_format));
+    attr.minreq = uint32_t(pa_usec_to_bytes(request_us, &sample_format));
     attr.fragsize = uint32_t(-1);
     return attr;
 }
@@ -67,8 +83,17 @@ PulseContext* PulseContext::connect() {
     bool ready = false;
     if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         pa_threaded_mainloop_lock(loop);
-        if (pa_threaded_mainloop_start(loop) >= 0) {
-            for (;;) {
+        Deadline deadline{loop, false};
+        pa_time_event* timer = pa_context_rttime_new(
+            ctx, pa_rtclock_now() + connect_deadline_us,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user) {
+                auto* d = static_cast<Deadline*>(user);
+                d->passed = true;
+                pa_threaded_mainloop_signal(d->loop, 0);
+            },
+            &deadline);
+        if (timer && pa_threaded_mainloop_start(loop) >= 0) {
+            while (!deadline.passed) {
                 pa_context_state_t state = pa_context_get_state(ctx);
                 if (state == PA_CONTEXT_READY) {
                     ready = true;
@@ -79,6 +104,8 @@ PulseContext* PulseContext::connect() {
                 pa_threaded_mainloop_wait(loop);
             }
         }
+        if (timer)
+            pa_threaded_mainloop_get_api(loop)->time_free(timer);
         pa_threaded_mainloop_unlock(loop);
     }
     if (!ready) {
@@ -106,8 +133,8 @@ PulseLock::~PulseLock() {
     pa_threaded_mainloop_unlock(m_pulse.loop());
 }
 
-PulseSink::PulseSink(PulseContext& pulse, RequestCallback* on_request, void* user)
-    : m_pulse(pulse), m_on_request(on_request), m_user(user), m_target_us(target_latency_us) {}
+PulseSink::PulseSink(PulseContext& pulse, WakeCallback* wake, void* user)
+    : m_pulse(pulse), m_wake(wake), m_user(user) {}
 
 PulseSink::~PulseSink() {
     if (m_stream) {
@@ -116,7 +143,7 @@ PulseSink::~PulseSink() {
     }
 }
 
-bool PulseSink::open(AudioFormat format, float volume, bool corked) {
+bool PulseSink::open(AudioFormat format, float volume) {
     close();
     if (!format.valid() || format.channels > 2 || !m_pulse.alive())
         return false;
@@ -126,15 +153,15 @@ bool PulseSink::open(AudioFormat format, float volume, bool corked) {
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Радио VL");
-    pa_stream* s = pa_stream_new_with_proplist(m_pulse.context(), "Радио VL", &sample_format, &map, props);
+    pa_stream* s =
+        pa_stream_new_with_proplist(m_pulse.context(), "Радио VL", &sample_format, &map, props);
     pa_proplist_free(props);
     if (!s)
         return false;
     pa_stream_set_state_callback(s, stream_state_callback, m_pulse.loop());
-    pa_buffer_attr attr = buffer_attr(m_target_us, sample_format);
-    auto flags =
-        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                          PA_STREAM_AUTO_TIMING_UPDATE | (corked ? PA_STREAM_START_CORKED : 0));
+    pa_buffer_attr attr = buffer_attr(start_target_us, start_request_us, sample_format);
+    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                   PA_STREAM_AUTO_TIMING_UPDATE);
     pa_cvolume cv = volume_of(volume, format.channels);
     if (pa_stream_connect_playback(s, nullptr, &attr, flags, &cv, nullptr) < 0) {
         pa_stream_unref(s);
@@ -151,19 +178,23 @@ bool PulseSink::open(AudioFormat format, float volume, bool corked) {
         }
         pa_threaded_mainloop_wait(m_pulse.loop());
     }
-    pa_stream_set_underflow_callback(
-        s, [](pa_stream*, void* self) { static_cast<PulseSink*>(self)->m_underflow = true; }, this);
-    m_underflow = false;
+    // The server wants data, or ran out of it.
+    pa_stream_set_underflow_callback(s, [](pa_stream*, void* self) { wake_owner(self); }, this);
     pa_stream_set_write_callback(
-        s,
-        [](pa_stream*, size_t, void* self) {
-            auto* sink = static_cast<PulseSink*>(self);
-            sink->m_on_request(sink->m_user);
-        },
-        this);
+        s, [](pa_stream*, size_t, void* self) { wake_owner(self); }, this);
     m_stream = s;
     m_format = format;
+    m_written_frames = 0;
+    m_relaxed = false;
+    // A sound server may have put a volume it saved for the role in place
+    // of ours (PipeWire's session manager does): ours is the one heard.
+    set_volume(volume);
     return true;
+}
+
+void PulseSink::wake_owner(void* self) {
+    auto* sink = static_cast<PulseSink*>(self);
+    sink->m_wake(sink->m_user);
 }
 
 void PulseSink::close() {
@@ -176,6 +207,7 @@ void PulseSink::close() {
     pa_stream_unref(m_stream);
     m_stream = nullptr;
     m_format = {};
+    m_written_frames = 0;
 }
 
 size_t PulseSink::writable() const {
@@ -186,57 +218,46 @@ size_t PulseSink::writable() const {
 }
 
 bool PulseSink::write(const void* data, size_t bytes) {
-    if (!m_stream)
+    if (!m_stream || pa_stream_write(m_stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) != 0)
         return false;
-    return pa_stream_write(m_stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
-}
-
-void PulseSink::set_corked(bool corked) {
-    if (!m_stream)
-        return;
-    if (pa_operation* op = pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr))
-        pa_operation_unref(op);
-}
-
-void PulseSink::flush() {
-    if (!m_stream)
-        return;
-    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
-        pa_operation_unref(op);
+    m_written_frames += bytes / (2 * size_t(m_format.channels));
+    return true;
 }
 
 void PulseSink::set_volume(float volume) {
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
         return;
     pa_cvolume cv = volume_of(volume, m_format.channels);
-    // The server applies a sink input's volume to audio it already holds, so
-    // the change is heard within one render block.
+    // The server applies a sink input's volume when it mixes, not to what
+    // is queued, so the change is heard within one render block.
     if (pa_operation* op = pa_context_set_sink_input_volume(
             m_pulse.context(), pa_stream_get_index(m_stream), &cv, nullptr, nullptr))
         pa_operation_unref(op);
 }
 
-bool PulseSink::take_underflow() {
-    bool underflow = m_underflow;
-    m_underflow = false;
-    return underflow;
+uint64_t PulseSink::played_frames() const {
+    pa_usec_t usec = 0;
+    if (!m_stream || pa_stream_get_time(m_stream, &usec) < 0)
+        return 0;
+    uint64_t frames = usec * uint64_t(m_format.rate) / 1'000'000;
+    return std::min(frames, m_written_frames);
 }
 
-void PulseSink::grow_buffer() {
-    if (!m_stream || m_target_us >= max_latency_us)
-        return;
-    m_target_us = std::min(m_target_us * 2, max_latency_us);
-    pa_buffer_attr attr = buffer_attr(m_target_us, sample_format_of(m_format));
+uint64_t PulseSink::queued_us() const {
+    if (!m_stream)
+        return 0;
+    return (m_written_frames - played_frames()) * 1'000'000 / uint64_t(m_format.rate);
+}
+
+bool PulseSink::relax_when_steady() {
+    if (!m_stream || m_relaxed ||
+        played_frames() * 1'000'000 < steady_after_us * uint64_t(m_format.rate))
+        return false;
+    m_relaxed = true;
+    pa_buffer_attr attr = buffer_attr(large_target_us, large_request_us, sample_format_of(m_format));
     if (pa_operation* op = pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr))
         pa_operation_unref(op);
-}
-
-uint64_t PulseSink::latency_us() const {
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (!m_stream || pa_stream_get_latency(m_stream, &usec, &negative) < 0)
-        return target_latency_us;
-    return negative ? 0 : usec;
+    return true;
 }
 
 } // namespace snd

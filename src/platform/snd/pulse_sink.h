@@ -1,7 +1,6 @@
 // Output through PulseAudio (PipeWire's pulse server too): one context on a
-// threaded main loop for the whole library, one playback stream per channel.
-// Streams are small-buffered (about 50 ms) so that play is heard, stop is
-// silent and a volume change is heard at once.
+// threaded main loop for the whole library, one playback stream per playing
+// channel.
 //
 // Thread use: every PulseSink method and every pa_* call needs the main
 // loop's lock (PulseLock). The request callback runs on the main loop's
@@ -22,8 +21,9 @@ namespace snd {
 
 class PulseContext {
 public:
-    // Connects to the default server; nullptr when there is none. The context
-    // is meant to live for the rest of the process.
+    // Connects to the default server; nullptr when there is none or it does
+    // not answer within a few seconds. The context is meant to live for the
+    // rest of the process.
     static PulseContext* connect();
 
     pa_threaded_mainloop* loop() const { return m_loop; }
@@ -47,18 +47,28 @@ private:
     PulseContext& m_pulse;
 };
 
+// One playback stream on the sound server. It exists only while the channel
+// plays: a stream that is merely corked still keeps the server working.
+// Opened with a small target (about 50 ms) so the first sound comes at once,
+// it is relaxed to a large one (two seconds) once playback is steady, so
+// that neither we nor the server wake often and a busy machine does not
+// break the sound. The volume is the stream's own, applied by the server
+// when it mixes, so a change is heard at once whatever is queued.
 class PulseSink {
 public:
-    using RequestCallback = void(void* user);
+    using WakeCallback = void(void* user);
 
-    PulseSink(PulseContext& pulse, RequestCallback* on_request, void* user);
+    // `wake` runs on PulseAudio's thread when the server wants data or ran
+    // out of it; it must only hand work over.
+    PulseSink(PulseContext& pulse, WakeCallback* wake, void* user);
     ~PulseSink();
     PulseSink(const PulseSink&) = delete;
     PulseSink& operator=(const PulseSink&) = delete;
 
-    // Creates the playback stream, corked or not, and waits until it is
-    // ready. The lock must be held exactly once (the wait releases it).
-    bool open(AudioFormat format, float volume, bool corked);
+    // Creates the playback stream and waits until it is ready. The lock
+    // must be held exactly once (the wait releases it meanwhile).
+    bool open(AudioFormat format, float volume);
+    // Disconnects the stream: whatever is queued is dropped, at once.
     void close();
     bool is_open() const { return m_stream != nullptr; }
     AudioFormat format() const { return m_format; }
@@ -66,25 +76,27 @@ public:
     // Bytes the server wants now (0 when closed or failed).
     size_t writable() const;
     bool write(const void* data, size_t bytes);
-    void set_corked(bool corked);
-    void flush();
     void set_volume(float volume);
-    // Time from what was written last to what is heard now, in microseconds.
-    uint64_t latency_us() const;
-    // True once after the server ran out of audio.
-    bool take_underflow();
-    // Doubles the buffer (up to a quarter second) after an underflow that
-    // was ours, not the network's: a loaded machine cannot keep 50 ms fed.
-    void grow_buffer();
+    // Frames written since the stream opened, and of those the ones the
+    // listener has heard by now, as the server's timing of the stream says.
+    uint64_t written_frames() const { return m_written_frames; }
+    uint64_t played_frames() const;
+    // Microseconds of written audio not yet heard.
+    uint64_t queued_us() const;
+    // Relaxes the target to the large one, once the first sound has been
+    // heard; true when it did so now.
+    bool relax_when_steady();
 
 private:
+    static void wake_owner(void* self);
+
     PulseContext& m_pulse;
-    RequestCallback* m_on_request;
+    WakeCallback* m_wake;
     void* m_user;
     pa_stream* m_stream{nullptr};
     AudioFormat m_format;
-    uint64_t m_target_us;
-    bool m_underflow{false};
+    uint64_t m_written_frames{0};
+    bool m_relaxed{false};
 };
 
 } // namespace snd

@@ -734,6 +734,7 @@ bool Channel::decoded_frame_at_hand() {
 void Channel::run_dry() {
     uint64_t queued = m_sink.queued_us();
     if (queued > played_out_us) {
+        m_sink.play_out();
         m_wake_at = Clock::now() + std::chrono::microseconds(queued);
         return;
     }
@@ -755,6 +756,7 @@ bool Channel::sink_for_frame() {
     if (m_sink.is_open()) {
         uint64_t queued = m_sink.queued_us();
         if (queued > played_out_us) {
+            m_sink.play_out();
             m_wake_at = Clock::now() + std::chrono::microseconds(queued);
             return false;
         }

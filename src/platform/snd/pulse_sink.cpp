@@ -221,7 +221,16 @@ bool PulseSink::write(const void* data, size_t bytes) {
     if (!m_stream || pa_stream_write(m_stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) != 0)
         return false;
     m_written_frames += bytes / (2 * size_t(m_format.channels));
+    m_played_out = false;
     return true;
+}
+
+void PulseSink::play_out() {
+    if (!m_stream || m_played_out)
+        return;
+    m_played_out = true;
+    if (pa_operation* op = pa_stream_trigger(m_stream, nullptr, nullptr))
+        pa_operation_unref(op);
 }
 
 void PulseSink::set_volume(float volume) {

@@ -83,6 +83,9 @@ public:
     uint64_t played_frames() const;
     // Microseconds of written audio not yet heard.
     uint64_t queued_us() const;
+    // Plays what is queued even when it is less than the pre-buffer that
+    // playback waits for after running dry (once per dry spell).
+    void play_out();
     // Relaxes the target to the large one, once the first sound has been
     // heard; true when it did so now.
     bool relax_when_steady();
@@ -97,6 +100,7 @@ private:
     AudioFormat m_format;
     uint64_t m_written_frames{0};
     bool m_relaxed{false};
+    bool m_played_out{false};
 };
 
 } // namespace snd

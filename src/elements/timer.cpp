@@ -27,9 +27,12 @@ void THITimer::wake() {
         start();
 }
 
+// A timer that is on (running, or resting until woken) keeps its period:
+// only a stopped one starts a fresh one.
 void THITimer::restart(TData&, uint16_t) {
     m_ticksLeft = autoStop;
-    start();
+    if (!enabled())
+        start();
 }
 
 // The platform timer counts intervals below 10 ms as 10 ms.

@@ -36,7 +36,8 @@ public:
     void setEnabled(bool on);
     bool enabled() const { return m_timer.running() || m_resting; }
 
-    // Reloads the tick count from autoStop and (re)starts the timer.
+    // Reloads the tick count from autoStop and switches the timer on; a
+    // running timer keeps its phase (its next tick comes when it was due).
     void restart(TData& value, uint16_t index);
 
     void restWhile(std::function<bool()> idle) { m_idle = std::move(idle); }

@@ -144,6 +144,14 @@ void THIComboBox::buildMenu() {
     combo->menubutton()->value(static_cast<const Fl_Menu_Item*>(nullptr));
 }
 
+// The sunken field is the combo box's own drawing, not an edge added to it:
+// the plain setting leaves it as it is, as it leaves the buttons and the
+// slider.
+void THIComboBox::apply3D() {
+    if (ctl3D == 0)
+        THIWin::apply3D();
+}
+
 Fl_Widget* THIComboBox::focusWidget() const {
     if (auto* combo = static_cast<Fl_Input_Choice*>(m_widget))
         return combo->input();

@@ -46,6 +46,9 @@ public:
     // shows its text and posts the notification.
     void picked(int index);
 
+protected:
+    void apply3D() override;
+
 private:
     static void deliver(void* self);
     void buildMenu();

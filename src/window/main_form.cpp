@@ -86,12 +86,10 @@ void THIMainForm::setup() {
     }
     clientW = std::max(clientW, 1);
     clientH = std::max(clientH, 1);
-    int outerW = clientW + 2 * FrameSide, outerH = clientH + FrameTitle + FrameBottom;
-    // Centred as the outer window would be on the primary screen.
-    int sx, sy, sw, sh;
-    Fl::screen_xywh(sx, sy, sw, sh, 0);
-    int outerX = sx + (sw - outerW) / 2, outerY = sy + (sh - outerH) / 2;
-    w->resize(outerX + FrameSide, outerY + FrameTitle, clientW, clientH);
+    w->size(clientW, clientH);
+    m_frame = askFrameExtents(clientW, clientH)
+                  .value_or(FrameExtents{FrameSide, FrameSide, FrameTitle, FrameBottom});
+    centre(m_frame);
     if (borderStyle == 1 || borderStyle == 0)
         w->size_range(clientW, clientH, clientW, clientH); // no resize, no maximise
     else
@@ -102,11 +100,29 @@ void THIMainForm::setup() {
         w->deactivate();
 }
 
+// Centred as the outer window, frame included, on the primary screen.
+void THIMainForm::centre(const FrameExtents& frame) {
+    Fl_Double_Window* w = window();
+    int outerW = w->w() + frame.left + frame.right, outerH = w->h() + frame.top + frame.bottom;
+    int sx, sy, sw, sh;
+    Fl::screen_xywh(sx, sy, sw, sh, 0);
+    int outerX = sx + (sw - outerW) / 2, outerY = sy + (sh - outerH) / 2;
+    w->position(outerX + frame.left, outerY + frame.top);
+}
+
 void THIMainForm::showAfterCreate(void* self) {
     auto* form = static_cast<THIMainForm*>(self);
     fireNull(form->onCreate);
     if (form->visible && form->window()) {
         form->window()->show();
+        // A manager that frames this window otherwise than it said (or did
+        // not say) gets it centred again once, as soon as its frame is known.
+        onFrameExtents(form->window(), [form](FrameExtents frame) {
+            if (frame != form->m_frame && form->window()) {
+                form->m_frame = frame;
+                form->centre(frame);
+            }
+        });
         watchVisibility(form->window(), [form] {
             if (form->m_seenChanged)
                 form->m_seenChanged();

@@ -6,10 +6,13 @@
 // read closeGuard, fire onClose, switch the dispatcher off and end the loop.
 //
 // The window has a fixed size: its outer size (width, height) less the
-// frame a window manager puts around it is the client area, centred on the
-// primary screen as the outer window would be. GUI thread only.
+// desktop's usual frame (below) is the client area. It is centred on the
+// primary screen with the frame the window manager really gives it: asked
+// of the manager before the window is shown, and corrected once when the
+// window's own frame turns out different. GUI thread only.
 #pragma once
 
+#include "platform/ui/window_frame.h"
 #include "window/win.h"
 
 #include <functional>
@@ -19,7 +22,9 @@
 class Fl_Double_Window;
 class Fl_Window;
 
-// The frame the desktop puts around a fixed-size window with a caption.
+// The frame the desktop puts around a fixed-size window with a caption: the
+// outer size less this is the client area, and where the window manager
+// cannot tell its frame, this is the frame the centring assumes.
 constexpr int FrameSide = 3;
 constexpr int FrameTitle = 22;
 constexpr int FrameBottom = 3;
@@ -74,9 +79,11 @@ public:
 
 private:
     static void showAfterCreate(void* self);
+    void centre(const FrameExtents& frame);
     static void windowCallback(Fl_Widget* w, void* self);
 
     std::vector<THIWin*> m_controls;
     bool m_tabNavigation = false;
     std::function<void()> m_seenChanged;
+    FrameExtents m_frame; // the frame the window was centred with
 };

@@ -20,6 +20,8 @@
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -96,12 +98,21 @@ struct Painter : Element {
     Link link() { return makeLink<&Painter::draw>(this); }
 };
 
+// How a control's edge is drawn: raised (light above and left, dark below
+// and right), sunken (the other way round), or not judged.
+enum class Look { Any, Raised, Sunken };
+
 struct Place {
     const char* name;
     THIWin* control;
     int left, top, width, height; // width 0: sized to its text
     bool boxed;                   // draws its own edge
+    Look look;
 };
+
+int brightness(uint32_t rgb) {
+    return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+}
 
 TEST_F(MainWindowTest, OpensCentredWithFixedSizeAndEveryControlInItsPlace) {
     // The paint box shows whatever its drawer paints: make it red.
@@ -113,12 +124,27 @@ TEST_F(MainWindowTest, OpensCentredWithFixedSizeAndEveryControlInItsPlace) {
     ASSERT_TRUE(gui::waitFor([&] { return painter.draws > 0; }));
     gui::pump(0.2);
 
-    // Centred as a 350 x 221 outer window: (1920 - 350) / 2 = 785,
-    // (1080 - 221) / 2 = 429; the client area sits inside the 3 px frame
-    // under the 22 px title bar.
+    // Centred as a whole, with the frame the window manager reports for it
+    // (the tests' openbox has a 42 px title bar, not the desktop's usual
+    // 3/22/3, so an assumed frame would put the window 11 px too high): a
+    // client area of
+    // 344 x 196 inside a frame of left, right, top and bottom is at
+    // ((1920 - 344 - l - r) / 2 + l, (1080 - 196 - t - b) / 2 + t).
+    const std::string extents =
+        gui::run("xprop -id " + std::to_string(gui::xid(win())) + " _NET_FRAME_EXTENTS").output;
+    int l = -1, r = -1, t = -1, b = -1;
+    ASSERT_EQ(std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &l,
+                          &r, &t, &b),
+              4)
+        << extents;
+    EXPECT_GT(t, 0) << "openbox gives the window a title bar";
+    const gui::Point want{(1920 - 344 - l - r) / 2 + l, (1080 - 196 - t - b) / 2 + t};
     gui::Point o = origin();
-    EXPECT_EQ(o.x, 785 + 3);
-    EXPECT_EQ(o.y, 429 + 22);
+    EXPECT_TRUE(gui::waitFor([&] {
+        o = origin();
+        return o.x == want.x && o.y == want.y;
+    })) << "at " << o.x << "," << o.y << ", not " << want.x << "," << want.y << " (frame " << l
+        << "/" << r << "/" << t << "/" << b << ")";
     EXPECT_EQ(win()->w(), 344);
     EXPECT_EQ(win()->h(), 196);
     EXPECT_STREQ(win()->label(), "Радио VL");
@@ -133,16 +159,16 @@ TEST_F(MainWindowTest, OpensCentredWithFixedSizeAndEveryControlInItsPlace) {
     EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
 
     std::vector<Place> places = {
-        {"VolumeBar", c.volumeBar.get(), 15, 10, 290, 20, true},
-        {"VolumeLabel", c.volumeLabel.get(), 315, 14, 0, 0, false},
-        {"StartButton", c.startButton.get(), 10, 35, 90, 20, true},
-        {"StopButton", c.stopButton.get(), 10, 60, 90, 20, true},
-        {"TitleEdit", c.titleEdit.get(), 10, 165, 280, 20, true},
-        {"SpectrumBox", c.spectrumBox.get(), 110, 40, 225, 120, true},
-        {"HelpButton", c.helpButton.get(), 10, 85, 90, 20, true},
-        {"ClockLabel", c.clockLabel.get(), 295, 165, 0, 0, false},
-        {"StationCombo", c.stationCombo.get(), 10, 140, 90, 21, true},
-        {"SearchButton", c.searchButton.get(), 10, 110, 90, 20, true},
+        {"VolumeBar", c.volumeBar.get(), 15, 10, 290, 20, true, Look::Raised},
+        {"VolumeLabel", c.volumeLabel.get(), 315, 14, 0, 0, false, Look::Any},
+        {"StartButton", c.startButton.get(), 10, 35, 90, 20, true, Look::Raised},
+        {"StopButton", c.stopButton.get(), 10, 60, 90, 20, true, Look::Raised},
+        {"TitleEdit", c.titleEdit.get(), 10, 165, 280, 20, true, Look::Sunken},
+        {"SpectrumBox", c.spectrumBox.get(), 110, 40, 225, 120, true, Look::Any},
+        {"HelpButton", c.helpButton.get(), 10, 85, 90, 20, true, Look::Raised},
+        {"ClockLabel", c.clockLabel.get(), 295, 165, 0, 0, false, Look::Any},
+        {"StationCombo", c.stationCombo.get(), 10, 140, 90, 21, true, Look::Sunken},
+        {"SearchButton", c.searchButton.get(), 10, 110, 90, 20, true, Look::Raised},
     };
     // Focus marks would change pixels: take the focus off the controls.
     Fl::focus(win());
@@ -186,6 +212,18 @@ TEST_F(MainWindowTest, OpensCentredWithFixedSizeAndEveryControlInItsPlace) {
         EXPECT_GT(inked, 10);
         if (p.boxed) {
             EXPECT_GT(edge, (w->w() + w->h()) / 2) << "its edge is where the table puts it";
+        }
+        // Its standard 3-D edge, not a flat line: the top and left edges
+        // against the bottom and right ones, near the left end (the slider's
+        // arrow) and at half height.
+        if (p.look != Look::Any) {
+            int x = x0 + std::min(w->w(), w->h()) / 2, y = (y0 + y1) / 2;
+            int topLeft = brightness(shot.at(x, y0)) + brightness(shot.at(x0, y));
+            int bottomRight = brightness(shot.at(x, y1 - 1)) + brightness(shot.at(x1 - 1, y));
+            if (p.look == Look::Raised)
+                EXPECT_GT(topLeft, bottomRight) << "a raised edge";
+            else
+                EXPECT_LT(topLeft, bottomRight) << "a sunken edge";
         }
     }
     // The paint box shows its bitmap, red, over its whole area.

@@ -15,6 +15,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <atomic>
@@ -184,20 +185,55 @@ struct BoxSpy {
     }
 };
 
-TEST_F(Loop, ARealBoxHasOneOkButtonClosesWithEnterOrEscapeAndTimersRunMeanwhile) {
-    for (const char* keys : {"Escape", "Return"}) {
+// The OK button as drawn: the pixels right of its text, where a
+// return-arrow glyph would go, are all the button's face. False when the
+// box has no button.
+bool okButtonIsPlain(Fl_Window* box) {
+    Fl_Button* ok = nullptr;
+    for (int i = 0; i < box->children(); ++i)
+        if (auto* b = dynamic_cast<Fl_Button*>(box->child(i)))
+            ok = b;
+    if (!ok)
+        return false;
+    gui::Screenshot shot = gui::grab();
+    int ox = 0, oy = 0;
+    Window child;
+    XTranslateCoordinates(fl_display, fl_xid(box), RootWindow(fl_display, fl_screen), 0, 0, &ox,
+                          &oy, &child);
+    const int bx = ox + ok->x(), by = oy + ok->y(), bw = ok->w(), bh = ok->h();
+    const uint32_t face = shot.at(bx + 6, by + bh / 2); // left of the text
+    int inked = 0;
+    for (int y = by + 6; y < by + bh - 6; ++y)
+        for (int x = bx + bw - 22; x < bx + bw - 6; ++x)
+            inked += shot.at(x, y) != face;
+    if (inked != 0)
+        shot.savePpm(::testing::TempDir() + "ok-button.ppm");
+    return inked == 0;
+}
+
+TEST_F(Loop, ARealBoxHasOnePlainOkButtonClosesWithEnterSpaceOrEscapeAndTimersRunMeanwhile) {
+    for (const char* keys : {"Escape", "Return", "KP_Enter", "space"}) {
         SCOPED_TRACE(keys);
         BoxSpy spy;
         std::thread presser;
+        bool plain = false;
         // The timer keeps ticking while the box waits; once the box has the
-        // keyboard, a real key press is sent to close it.
+        // keyboard, its button is looked at and a real key press is sent to
+        // close it.
         PlatformTimer timer([&] {
             spy.look();
             Fl_Window* box = Fl::modal();
             if (box && !presser.joinable() && spy.ticks >= 3 && Fl::focus() &&
-                Fl::focus()->window() == box)
-                presser = std::thread(
-                    [keys] { std::system((std::string("xdotool key ") + keys).c_str()); });
+                Fl::focus()->window() == box) {
+                plain = okButtonIsPlain(box);
+                // The key goes to whatever has the X focus: wait until the
+                // window manager has given it to the box.
+                presser = std::thread([keys, id = fl_xid(box)] {
+                    const std::string wait = "for i in $(seq 1 200); do [ \"$(xdotool getwindowfocus)\" = " +
+                                             std::to_string(id) + " ] && break; sleep 0.05; done; ";
+                    std::system((wait + "xdotool key " + keys).c_str());
+                });
+            }
         });
         timer.start(20);
         EXPECT_EQ(showMessageBox("Line one\r\nLine two", "Справка", BoxIcon::Information), 1);
@@ -207,6 +243,7 @@ TEST_F(Loop, ARealBoxHasOneOkButtonClosesWithEnterOrEscapeAndTimersRunMeanwhile)
         EXPECT_GE(spy.ticks, 3);
         EXPECT_EQ(spy.captions, std::vector<std::string>{"Справка"});
         EXPECT_EQ(spy.buttons, std::vector<std::string>{"OK"});
+        EXPECT_TRUE(plain) << "the OK button shows a glyph beside its text";
     }
 }
 
@@ -243,6 +280,82 @@ TEST_F(Loop, ABoxOpenedWhileAnotherWaitsIsShownOnTopAndBothClose) {
     EXPECT_TRUE(innerClosedByKey);
     EXPECT_EQ(modal, (std::vector<std::string>{"First", "Second", "First"}));
     mailboxSetHandler(5, nullptr);
+}
+
+TEST(FontDpi, AnXftDpiResourceTextGivesItsWholeDpiAndAnythingElse96) {
+    struct Case {
+        const char* resource;
+        int dpi;
+    };
+    for (const Case& c : {Case{nullptr, 96}, Case{"96", 96}, Case{"120", 120}, Case{"144", 144},
+                          Case{"120.4", 120}, Case{"119.6", 120}, Case{"", 96}, Case{"dpi", 96},
+                          Case{"0", 96}, Case{"-120", 96}, Case{"1e9", 96}, Case{"nan", 96}}) {
+        SCOPED_TRACE(c.resource ? c.resource : "(unset)");
+        EXPECT_EQ(logicalDpi(c.resource), c.dpi);
+    }
+}
+
+// The desktop's settings in this test's private display: its resources
+// (what xrdb holds) and its physical size in millimetres (what xrandr
+// says). A fresh process reads them, since the dpi is read once.
+class DesktopDpi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string dims = gui::run("xdpyinfo | grep dimensions").output;
+        size_t open = dims.find('(');
+        ASSERT_NE(open, std::string::npos) << dims;
+        m_mm = dims.substr(open + 1, dims.find(' ', open) - open - 1); // "488x274"
+    }
+    void TearDown() override {
+        gui::run("xrdb -remove");
+        gui::run("xrandr --fbmm " + m_mm);
+    }
+    // Xft.dpi set to `dpi` (null: no resources at all).
+    void setXftDpi(const char* dpi) {
+        gui::run("xrdb -remove");
+        if (dpi) {
+            const std::string merge =
+                std::string("printf 'Xft.dpi: %s\\n' ") + dpi + " | xrdb -merge -nocpp";
+            ASSERT_EQ(gui::run(merge).status, 0);
+        }
+    }
+    void setScreenMillimetres(const std::string& mm) {
+        ASSERT_EQ(gui::run("xrandr --fbmm " + mm).status, 0);
+    }
+    // "DPI HEIGHT" as a fresh process of ours reads them; HOME elsewhere,
+    // so no ~/.Xdefaults stands in for missing resources.
+    std::string probe() {
+        std::string out = gui::run("HOME=/nonexistent " FONT_DPI_PROBE).output;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
+    std::string m_mm;
+};
+
+TEST_F(DesktopDpi, FontHeightsFollowXftDpiAndNeverThePhysicalSize) {
+    struct Case {
+        const char* name;
+        const char* xftDpi;     // null: unset
+        const char* screenMm;   // the screen's size for 1920 x 1080 pixels
+        const char* dpiAndSize; // what the program reads
+    };
+    const Case cases[] = {
+        {"unset", nullptr, "508x286", "96 11"},
+        {"96", "96", "508x286", "96 11"},
+        {"120", "120", "508x286", "120 13"},
+        {"144", "144", "508x286", "144 16"},
+        // 1080 px over 75 mm would be 366 dpi; 1080 px over 2000 mm, 14 dpi.
+        {"unset, a tiny odd screen", nullptr, "400x75", "96 11"},
+        {"120, a tiny odd screen", "120", "400x75", "120 13"},
+        {"unset, a huge odd screen", nullptr, "3001x1999", "96 11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setXftDpi(c.xftDpi);
+        setScreenMillimetres(c.screenMm);
+        EXPECT_EQ(probe(), c.dpiAndSize);
+    }
 }
 
 TEST_F(Loop, FontsMapToLiberationSansAtTheDesktopsPixelHeight) {

@@ -6,10 +6,12 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -51,15 +53,28 @@ Fl_Font platformFont(const std::string& faceName, uint8_t style) {
     return familySlot(family, style);
 }
 
+// On X the desktop's dpi is the logical one that its settings put in the
+// Xft.dpi resource (and that Xft and the toolkits scale their fonts by), not
+// the screen's physical size, which a server may report as anything (a
+// virtual screen, a projector, a monitor without size data).
 int screenDpi() {
     static int dpi = [] {
         fl_open_display();
-        float h = 0, v = 0;
-        Fl::screen_dpi(h, v, 0);
-        int rounded = static_cast<int>(std::lround(v));
-        return rounded > 0 ? rounded : 96;
+        return logicalDpi(XGetDefault(fl_display, "Xft", "dpi"));
     }();
     return dpi;
+}
+
+int logicalDpi(const char* resource) {
+    constexpr int Unset = 96; // the desktops' default when nothing is set
+    if (resource == nullptr)
+        return Unset;
+    char* end = nullptr;
+    const double value = std::strtod(resource, &end);
+    if (end == resource || !std::isfinite(value))
+        return Unset;
+    const long rounded = std::lround(value);
+    return rounded >= 1 && rounded <= 1000 ? static_cast<int>(rounded) : Unset;
 }
 
 int fontPixelHeightAt(int points, int dpi) {

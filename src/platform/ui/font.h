@@ -20,8 +20,11 @@ constexpr uint8_t FontItalic = 2;
 Fl_Font platformFont(const std::string& faceName, uint8_t style);
 
 // Character height in pixels for a size in points: (points * dpi + 36) / 72
-// with integer division, the dpi being the screen's vertical dpi rounded
-// to a whole number and read once.
+// with integer division, the dpi being the desktop's vertical dpi, read once.
 int fontPixelHeight(int points);
 int fontPixelHeightAt(int points, int dpi);
+// The desktop's dpi on X: the Xft.dpi resource rounded to a whole number,
+// 96 when it is unset or not a sensible number.
 int screenDpi();
+// The dpi an Xft.dpi resource text gives (null: unset).
+int logicalDpi(const char* resource);

@@ -12,7 +12,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Button.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -108,6 +108,24 @@ private:
     int m_size;
 };
 
+// The box's one button: a plain push button, as the desktop draws it (no
+// return-arrow glyph), that Enter presses from anywhere in the box and
+// Space presses while it has the focus, as it has from the start.
+class OkButton : public Fl_Button {
+public:
+    using Fl_Button::Fl_Button;
+
+    int handle(int event) override {
+        if (event == FL_SHORTCUT &&
+            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            simulate_key_action();
+            do_callback();
+            return 1;
+        }
+        return Fl_Button::handle(event);
+    }
+};
+
 void closeBox(Fl_Widget* w, void*) {
     Fl_Window* win = w->as_window() ? w->as_window() : w->window();
     if (win)
@@ -147,7 +165,7 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
     int textY = Margin + (hasIcon && textH < IconSize ? (IconSize - textH) / 2 : 0);
     new TextBox(textX, textY, width - textX - Margin, upperH - textY - Margin / 2, text, font,
                 size);
-    auto* ok = new Fl_Return_Button(width - Margin - ButtonW, upperH + 11, ButtonW, ButtonH, "OK");
+    auto* ok = new OkButton(width - Margin - ButtonW, upperH + 11, ButtonW, ButtonH, "OK");
     ok->labelfont(font);
     ok->labelsize(size);
     ok->callback(closeBox);

@@ -4,7 +4,7 @@
 //   - a repaint blit: the bitmap copied to a window under X (skipped with no
 //     display), whole and as the changed part a typical frame copies;
 //   - a title run: charset conversion, the two cuts of the cleaner, the log's
-//     add, without the disk and with the save to a file;
+//     add, without the disk and with the save handed to the writer thread;
 //   - a log save of 10 000 lines to a memory-backed and to a disk folder.
 #include "audio/snd_api.h"
 #include "audio/snd_channel_visualiser.h"
@@ -13,6 +13,7 @@
 #include "graph/dispatcher.h"
 #include "graph/multi.h"
 #include "graph/wiring.h"
+#include "platform/os/background_save.h"
 #include "platform/snd/fft.h"
 #include "platform/ui/bitmap.h"
 #include "title/title_cleaner.h"
@@ -226,6 +227,7 @@ void BM_TitleRun(benchmark::State& state) {
         benchmark::DoNotOptimize(box.text.data());
     }
     disableDispatch();
+    waitForSaves();
     if (save && !std::filesystem::exists(dir / "radio-vl" / "list.txt"))
         state.SkipWithError("the log was not saved");
     if (box.text != "ДДТ - Что такое осень")
@@ -244,6 +246,7 @@ void BM_LogSave10000(benchmark::State& state) {
     for (auto _ : state) {
         TData name = TData::Str("C:\\list.txt");
         log.save(name, 0);
+        waitForSaves(); // the whole save, as the writer thread does it
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(joinLines(log.lines).size()));
     std::filesystem::remove_all(dir);

@@ -2,11 +2,16 @@
 #include "elements/str_list.h"
 
 #include "graph/dispatcher.h"
+#include "platform/os/background_save.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 
 std::string joinLines(const std::vector<std::string>& lines) {
+    size_t size = 0;
+    for (const auto& line : lines)
+        size += line.size() + 2;
     std::string text;
+    text.reserve(size);
     for (const auto& line : lines) {
         text += line;
         text += "\r\n";
@@ -23,6 +28,7 @@ void THIStrList::load(TData& value, uint16_t) {
     const std::string path = mapWindowsPath(readStr(value, FileNameInput, FileName));
     if (path.empty())
         return;
+    waitForSaves(); // a save of this run still on its way is read back, not the file before it
     FileRead file = readWholeFile(path);
     switch (file.status) {
     case ReadStatus::Missing:
@@ -44,7 +50,9 @@ void THIStrList::save(TData& value, uint16_t) {
     const std::string path = mapWindowsPath(readStr(value, FileNameInput, FileName));
     if (path.empty() || m_unreadFiles.count(path) != 0)
         return;
-    saveWholeFile(path, joinLines(lines)); // a failure is silent; the list keeps every line
+    // The disk is waited on by the writer thread, never here; a failure is
+    // silent, and the list keeps every line for the next save.
+    saveWholeFileLater(path, joinLines(lines));
 }
 
 void THIStrList::setStrings(TData& value, uint16_t) {

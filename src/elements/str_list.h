@@ -4,9 +4,12 @@
 // the line); a zero byte ends its line, and at the start of a line it ends
 // the text. File names are the program's Windows-style names (paths.h).
 //
-// A save never damages the file: it is replaced whole or not at all. A file
-// that exists but could not be read is never saved over for the rest of the
-// run, so a list that was not read from it cannot replace it.
+// A save never damages the file: it is replaced whole or not at all. The
+// caller only hands a copy of the text to the background writer, which
+// writes the saves in order (background_save.h); a load first waits for the
+// saves still on their way. A file that exists but could not be read is
+// never saved over for the rest of the run, so a list that was not read from
+// it cannot replace it.
 #pragma once
 
 #include "graph/data.h"

@@ -4,6 +4,7 @@
 // controls while a session bus is there.
 
 #include "desktop/media_remote.h"
+#include "platform/os/background_save.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "shell/main_form_schema.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     g_mainSchema->MainWindow->start();
     appRun();
     remote.reset(); // it watches the controls: gone before they are
+    // The title log's last saves may still be on their way to the disk:
+    // they end before the process does (nothing new is written here).
+    waitForSaves();
     delete g_mainSchema;
     // The audio library and the last stream are left running on purpose:
     // ending the process releases them.

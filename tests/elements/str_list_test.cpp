@@ -4,6 +4,7 @@
 #include "elements/str_list.h"
 
 #include "graph/wiring.h"
+#include "platform/os/background_save.h"
 
 #include "../graph/recorder.h"
 #include "../os/temp_folder.h"
@@ -21,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file as it is once the saves have reached the disk.
 std::string slurp(const std::string& path) {
+    waitForSaves();
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -61,6 +64,7 @@ protected:
         fireNull(makeLink<&THIStrList::add>(&log));
     }
     std::vector<std::string> folderEntries() {
+        waitForSaves();
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(folder))
             names.push_back(e.path().filename().string());
@@ -110,6 +114,41 @@ TEST_F(TitleLogTest, TitlesAreAppendedAfterTheOldLinesAndEachAddRewritesTheFile)
     addTitle("Кино");
     EXPECT_EQ(slurp(file), "old 1\r\nold 2\r\nSong\r\nSong\r\n\r\nКино\r\n");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"list.txt"});
+}
+
+// Titles come faster than a long log can be written: the saves go to the
+// writer thread, and whatever a reader finds meanwhile is one whole earlier
+// state of the log, never a mix; once the saves end, the file holds every
+// title, in order.
+TEST_F(TitleLogTest, TitlesInQuickSuccessionAreAllSavedInOrderAndTheFileIsAlwaysWhole) {
+    std::string old;
+    std::vector<std::string> all;
+    for (int i = 0; i < 20000; ++i) {
+        all.push_back("Старая песня " + std::to_string(i));
+        old += all.back() + "\r\n";
+    }
+    putFile(old);
+    startUp();
+    std::string expected = old;
+    for (int i = 0; i < 300; ++i) {
+        addTitle("Новая песня " + std::to_string(i));
+        expected += "Новая песня " + std::to_string(i) + "\r\n";
+        // Read while the writer works: the file is the log as it was after
+        // some earlier title (or this one): the old lines, then the first
+        // new titles in order, each whole.
+        if (i % 10 == 0) {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream read;
+            read << in.rdbuf();
+            const std::string seen = read.str();
+            EXPECT_TRUE(seen.size() >= old.size() && expected.starts_with(seen) &&
+                        seen.ends_with("\r\n"))
+                << "after title " << i << " the file is no whole state of the log ("
+                << seen.size() << " bytes)";
+        }
+    }
+    EXPECT_EQ(slurp(file), expected);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"list.txt"}); // no temporary file left
 }
 
 TEST_F(TitleLogTest, AFolderInTheWayIsNotLoadedAndSavesFailSilentlyKeepingTheLines) {

@@ -6,6 +6,7 @@
 // the file back as the next start would.
 #include "elements/str_list.h"
 #include "graph/data.h"
+#include "platform/os/background_save.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,11 @@ std::optional<uint32_t> wholeGeneration(const std::vector<std::string>& lines) {
     return generation;
 }
 
+// One save, returned once it is on the disk (the writer thread writes it).
 void saveLog(THIStrList& log) {
     TData name = TData::Str(kLogName);
     log.save(name, 0);
+    waitForSaves();
 }
 
 std::vector<std::string> loadLog() {

@@ -7,6 +7,7 @@
 #include "gui_support.h"
 
 #include "graph/dispatcher.h"
+#include "platform/os/background_save.h"
 #include "platform/ui/app.h"
 #include "platform/ui/mailbox.h"
 #include "platform/ui/message_box.h"
@@ -55,7 +56,9 @@ bool pumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The file as it is once the title log's saves have reached the disk.
 std::string readFile(const fs::path& p) {
+    waitForSaves();
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -347,6 +350,7 @@ TEST_F(Schema, FailedOpenAtStartShowsTheErrorBoxBeforeTheWindowAndStartDoesNothi
     EXPECT_FALSE(boxes[0].mainWindowShown);
     EXPECT_TRUE(schema->MainWindow->window()->visible());
     EXPECT_EQ(schema->StationCombo->fieldText(), "Основной");
+    waitForSaves();
     EXPECT_FALSE(fs::exists(logFile())); // no title run after a failed open
 
     snd.take();

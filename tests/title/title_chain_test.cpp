@@ -6,6 +6,7 @@
 #include "elements/charset.h"
 #include "elements/str_list.h"
 #include "graph/wiring.h"
+#include "platform/os/background_save.h"
 
 #include "../os/temp_folder.h"
 #include "title_box.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
+// The file as it is once the title log's saves have reached the disk.
 std::string slurp(const std::string& path) {
+    waitForSaves();
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

@@ -41,6 +41,12 @@ def body(s):
     log_path = os.path.join(data, "radio-vl", "list.txt")
     wait_for(lambda: os.path.exists(log_path) and open(log_path, "rb").read().count(b"\r\n") >= 2,
              30, "two titles in the demo's log")
+    # The first channel's titles read as the station's own will: its server
+    # sends the title alone, so nothing of a StreamUrl is left after the cut.
+    with open(log_path, "rb") as f:
+        logged = f.read().decode("utf-8", "replace")
+    check("StreamUrl" not in logged and "';" not in logged,
+          "the first channel's titles carry a Shoutcast tail: %r" % logged[:200])
     log("demo plays and logs")
 
     win.key("alt+F4")

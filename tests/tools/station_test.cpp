@@ -106,6 +106,16 @@ TEST(IcyBlock, LengthByteCountsSixteenByteUnitsAndPadsWithZeros) {
     }
 }
 
+TEST(IcyBlock, IcecastStyleCarriesTheTitleAlone) {
+    // "StreamTitle='" and "';" take 15 bytes around the title.
+    std::string block = station::icy_block("Кино", station::MetaStyle::Icecast);
+    const std::string text = "StreamTitle='Кино';"; // 23 bytes: two units
+    ASSERT_EQ(block.size(), 1 + 2 * 16u);
+    EXPECT_EQ(static_cast<unsigned char>(block[0]), 2);
+    EXPECT_EQ(block.substr(1, text.size()), text);
+    EXPECT_EQ(block.find_first_not_of('\0', 1 + text.size()), std::string::npos);
+}
+
 TEST(IcyBlock, OverlongTitleIsCutToOneBlockOnACharacterBoundary) {
     std::string title;
     for (int i = 0; i < 3000; ++i)

@@ -34,6 +34,10 @@ for n in 1 2 3 4; do
     fi
 done
 cmp -s -n 8000 "$dir/body1" "$dir/body2" && { echo "channels 1 and 2 send the same audio"; fail=1; }
+# Channel 1 answers as Icecast 2 (the title alone), channel 2 as Shoutcast.
+grep -aq "StreamUrl=" "$dir/body1" && { echo "channel 1 sends a StreamUrl"; fail=1; }
+grep -aq "StreamTitle='Кино - Группа крови';StreamUrl='';" "$dir/body2" ||
+    { echo "channel 2 sends no Shoutcast-style metadata"; fail=1; }
 
 "$world_script" stop "$dir"
 [ -s "$dir/pids" ] && { echo "pids left after stop"; fail=1; }

@@ -3,9 +3,9 @@
 
 namespace station {
 
-std::string icy_block(const std::string& title) {
+std::string icy_block(const std::string& title, MetaStyle style) {
     static const std::string head = "StreamTitle='";
-    static const std::string tail = "';StreamUrl='';";
+    const std::string tail = style == MetaStyle::Shoutcast ? "';StreamUrl='';" : "';";
     std::string cut = title;
     size_t room = max_icy_text - head.size() - tail.size();
     if (cut.size() > room) {

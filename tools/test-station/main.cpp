@@ -18,10 +18,13 @@ namespace {
 
 const char* usage =
     "usage: test-station --port N [--port N]... --audio FILE.mp3 [--audio FILE.mp3]...\n"
-    "       [--mode icecast|shoutcast|bare] [--metaint N] [--title TEXT]...\n"
+    "       [--mode icecast|shoutcast|bare] [--meta-style shoutcast|icecast]...\n"
+    "       [--metaint N] [--title TEXT]...\n"
     "       [--titles-file FILE] [--title-interval-ms MS] [--bitrate KBPS]\n"
     "       [--burst BYTES] [--name TEXT] [--duration S] [--fault NAME[=ARG]] [--log FILE]\n"
-    "One --audio serves every channel, or give one per --port, in order.\n"
+    "One --audio serves every channel, or give one per --port, in order;\n"
+    "likewise --meta-style: the metadata text as Shoutcast sends it (with\n"
+    "StreamUrl='', the default) or as Icecast 2 does (StreamTitle alone).\n"
     "Titles and the name may hold {port} (the channel's port) and {n} (the\n"
     "title's slot number). Faults: stall=S close-after=BYTES drip[=BYTES_PER_S] meta-short\n"
     "meta-long garbage html redirect-loop playlist-self[=pls|m3u]\n"
@@ -87,6 +90,13 @@ int main(int argc, char** argv) {
                 config.mode = station::Mode::Bare;
             else
                 fail("unknown mode '" + val + "'");
+        } else if (opt == "--meta-style") {
+            if (val == "shoutcast")
+                config.meta_styles.push_back(station::MetaStyle::Shoutcast);
+            else if (val == "icecast")
+                config.meta_styles.push_back(station::MetaStyle::Icecast);
+            else
+                fail("unknown metadata style '" + val + "'");
         } else if (opt == "--metaint")
             config.metaint = static_cast<int>(number(opt, val, 0, 1000000));
         else if (opt == "--title")
@@ -118,6 +128,8 @@ int main(int argc, char** argv) {
         fail("--audio is needed");
     if (audio_paths.size() != 1 && audio_paths.size() != config.ports.size())
         fail("give one --audio for all channels or one per --port");
+    if (config.meta_styles.size() > 1 && config.meta_styles.size() != config.ports.size())
+        fail("give one --meta-style for all channels or one per --port");
 
     std::string error;
     std::vector<std::vector<uint8_t>> audio;

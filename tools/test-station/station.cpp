@@ -528,8 +528,11 @@ void Station::stream(size_t channel, int fd, bool metadata) {
                 chunk += icy_empty_block();
                 continue;
             }
+            const MetaStyle style = m_config.meta_styles.empty()
+                                        ? MetaStyle::Shoutcast
+                                        : m_config.meta_styles[channel % m_config.meta_styles.size()];
             std::string block =
-                fault.kind == FaultKind::MetaRaw ? icy_raw_block(title) : icy_block(title);
+                fault.kind == FaultKind::MetaRaw ? icy_raw_block(title) : icy_block(title, style);
             if (!faulty_block_sent && fault.kind == FaultKind::MetaShort) {
                 block.resize(1 + (block.size() - 1) / 2);
                 faulty_block_sent = true;

@@ -4,6 +4,7 @@
 // Each listener has a thread of its own; the process ends after its duration.
 #pragma once
 
+#include "icy_block.h"
 #include "title_schedule.h"
 
 #include <atomic>
@@ -61,6 +62,8 @@ struct Config {
     Mode mode{Mode::Icecast};
     int metaint{16000};
     std::vector<std::string> titles;
+    // The metadata text's form: one for every channel or one per port.
+    std::vector<MetaStyle> meta_styles;
     int title_interval_ms{0};
     int bitrate_kbps{128};
     size_t burst{65536};

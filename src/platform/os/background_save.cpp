@@ -6,8 +6,8 @@
 // nothing that a static destructor has freed.
 //
 // A fork (the shell launcher's child, a test's saving child) copies the
-// queue but not the writer: the child starts afresh with an empty queue and
-// a writer of its own when it first saves.
+// queue but not the writer: the child starts afresh with a new, empty queue
+// and a writer of its own when it first saves.
 #include "platform/os/background_save.h"
 
 #include "platform/os/files.h"
@@ -32,30 +32,28 @@ struct SaveQueue {
     bool writerRunning = false;
 };
 
-SaveQueue& queue();
+SaveQueue* g_queue = nullptr;
 
 void beforeFork() {
-    queue().lock.lock();
+    g_queue->lock.lock();
 }
 void afterForkInParent() {
-    queue().lock.unlock();
+    g_queue->lock.unlock();
 }
+// The child gets a queue of its own: the parent's is locked, and its
+// condition variables count waiters (the parent's writer) that the child
+// does not have, so a notice given through them could reach nobody.
 void afterForkInChild() {
-    SaveQueue& q = queue();
-    q.order.clear();
-    q.texts.clear();
-    q.writing = false;
-    q.writerRunning = false;
-    q.lock.unlock();
+    g_queue = new SaveQueue;
 }
 
 SaveQueue& queue() {
-    static SaveQueue* q = [] {
-        auto* made = new SaveQueue; // never destroyed, see above
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_queue = new SaveQueue; // never destroyed, see above
         pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
-        return made;
-    }();
-    return *q;
+    });
+    return *g_queue;
 }
 
 [[noreturn]] void writeForever() {

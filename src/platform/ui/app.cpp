@@ -24,7 +24,13 @@ void appInit() {
     if (g_initialized.load())
         return;
     // The first Fl::lock() sets up the pipe Fl::awake writes to; without it
-    // a notice posted from another thread would never wake the loop.
+    // a notice posted from another thread would never wake the loop. It
+    // must come before the display opens: FLTK serves its descriptors in the
+    // order they were added, after one select, and reads the wake-up pipe
+    // with a blocking read. With the display first, a modal box opened from
+    // a click (the about box) would drain the pipe in its own loop, and the
+    // outer loop would then read the drained pipe and sleep there, presses
+    // and all, until the next wake-up.
     Fl::lock();
     fl_open_display();
     Fl::visual(FL_RGB);

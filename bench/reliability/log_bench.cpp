@@ -6,8 +6,9 @@
 // can be taken on the disk the user's data folder is on.
 //
 // A slow disk made on purpose: every fsync delayed by 200 ms,
-//   strace -f -qq --seccomp-bpf -e trace=fsync -e inject=fsync:delay_enter=200000 \
-//       build/bench/reliability/log_bench --benchmark_filter=TitleStall
+//   strace -f -qq --seccomp-bpf -e trace=fsync -e inject=fsync:delay_enter=200000
+//       build/log_bench --benchmark_filter=TitleStall
+// (one command line).
 // BM_TitleStall/0 saves on the calling thread, as the log did before it had
 // a writer thread; /1 hands the save to the writer, as the player does.
 #include "elements/str_list.h"

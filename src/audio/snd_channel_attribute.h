@@ -12,6 +12,8 @@
 
 class THISND_ChannelAttribute : public Element {
 public:
+    static constexpr uint8_t Volume = 1; // Attribute for the volume (SND_ATTRIB_VOL)
+
     const uint32_t* Channel = nullptr; // the stream's ChannelHandle; null reads as 0
     uint8_t Attribute = 1;             // library attribute number minus one: 1 is the volume
     Link ValueInput;                   // data: the value to set

@@ -12,6 +12,8 @@
 
 class THISND_ChannelEnumTags : public Element {
 public:
+    static constexpr uint8_t MetaTags = 5; // TagType of the in-band metadata (SND_TAG_META)
+
     uint8_t TagType = 5;               // SND_TAG_META: the in-band metadata
     const uint32_t* Channel = nullptr; // the stream's ChannelHandle; null reads as 0
     Link TagsDone;                     // event, no value: after the tags, also when none

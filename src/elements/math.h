@@ -12,6 +12,7 @@
 class THIMath : public Element {
 public:
     static constexpr uint8_t Division = 3;
+    static constexpr uint8_t IntegerResult = 0, RealResult = 1;
 
     uint8_t operation = Division; // 3: op1 / op2 (the one operation offered)
     double op1 = 0.0;             // first operand

@@ -13,6 +13,10 @@
 
 class THIMessage : public Element {
 public:
+    static constexpr uint8_t OkButton = 0; // buttons: one OK button
+    static constexpr uint8_t NoIcon = 0, ErrorIcon = 1, QuestionIcon = 2, WarningIcon = 3,
+                             InformationIcon = 4;
+
     std::string text;
     std::string caption;
     uint8_t buttons = 0;       // 0: one OK button (the only kind the platform's box has)

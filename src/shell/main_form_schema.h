@@ -116,6 +116,3 @@ private:
 // The process-wide reference to the schema, set first thing in its
 // construction and cleared when it is destroyed.
 extern TClassMainForm_29D1540* g_mainSchema;
-
-// The about box's text.
-extern const char* const kAboutText;

@@ -1,14 +1,11 @@
-// The volume control: position p -> VolumeScale (p / 100.0) -> VolumeSetter
-// -> SND_ChannelSetAttribute(handle, 2, p / 100 as a float), then the
-// label's turn; first the chain from VolumeHub on, then with the slider.
-#include "audio/snd_channel_attribute.h"
-#include "elements/math.h"
+// The volume control as the schema's volume step wires it: position p ->
+// VolumeScale (p / 100.0) -> VolumeSetter -> SND_ChannelSetAttribute(handle,
+// 2, p / 100 as a float), then the label's turn; first the chain from
+// VolumeHub on, then with the slider.
 #include "fake_snd.h"
 #include "graph/dispatcher.h"
-#include "graph/wiring.h"
 #include "recorder.h"
-#include "window/label.h"
-#include "window/scroll_bar.h"
+#include "shell/features.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +14,42 @@
 
 using Log = std::vector<std::string>;
 
-class VolumeChain : public ::testing::Test {
+// The volume elements wired by the schema's own volume step.
+class VolumeWired : public ::testing::Test {
 protected:
     FakeSnd snd;
     uint32_t channelHandle = 7;
     THISND_ChannelAttribute volumeSetter;
     THIMath volumeScale;
+    THIScrollBar volumeBar;
+    THILabel volumeLabel;
     THIHub volumeHub;
+    THIDoData volumeDefault;
+    THIHub volumeResetHub;
+    THIHub volumeLabelHub;
+
+    void wire() {
+        volumeSetter.Channel = &channelHandle;
+        const volume::Parts parts{volumeSetter, volumeScale,   volumeBar,      volumeLabel,
+                                  volumeHub,    volumeDefault, volumeResetHub, volumeLabelHub};
+        volume::setUp(parts);
+        LinkPlan links;
+        volume::wire(parts, links);
+        links.make();
+    }
+    void TearDown() override { disableDispatch(); }
+};
+
+// The chain from VolumeHub on; the label's turn is recorded in its place.
+class VolumeChain : public VolumeWired {
+protected:
     Recorder label{snd, "label"};
 
     void SetUp() override {
-        volumeSetter.Channel = &channelHandle;
-        volumeSetter.Attribute = 1;
-        volumeScale.operation = 3;
-        volumeScale.op1 = 0.0;
-        volumeScale.op2 = 100.0;
-        volumeScale.resultKind = 1;
-        volumeHub.setOutputCount(2);
-        volumeScale.onResult = makeLink<&THISND_ChannelAttribute::SetValue>(&volumeSetter);
-        volumeHub.out[0] = makeLink<&THIMath::calculate>(&volumeScale);
-        volumeHub.out[1] = label.link();
+        wire();
+        volumeLabelHub.out[0] = label.link();
         enableDispatch();
     }
-    void TearDown() override { disableDispatch(); }
 
     void move(int32_t position) {
         TData v = TData::Int(position);
@@ -81,46 +91,20 @@ TEST_F(VolumeChain, TheStreamIsReadAtEveryCall) {
 // VolumeLabelHub -> VolumeLabel (reads VolumeBar's position); a station
 // change: VolumeResetHub -> VolumeDefault "100" -> VolumeBar, and
 // VolumeResetHub -> VolumeLabelHub.
-class VolumeControl : public ::testing::Test {
+class VolumeControl : public VolumeWired {
 protected:
-    FakeSnd snd;
-    uint32_t channelHandle = 7;
-    THISND_ChannelAttribute volumeSetter;
-    THIMath volumeScale;
-    THIScrollBar volumeBar;
-    THILabel volumeLabel;
-    THIHub volumeHub;
-    THIDoData volumeDefault;
-    THIHub volumeResetHub;
-    THIHub volumeLabelHub;
-
+    // With the slider's and the label's own settings (the window gives them
+    // in the program).
     void SetUp() override {
-        volumeSetter.Channel = &channelHandle;
-        volumeScale.op2 = 100.0;
         volumeBar.min = 0;
         volumeBar.max = 100;
         volumeBar.page = 10;
         volumeLabel.text = "100";
-        volumeHub.setOutputCount(2);
-        volumeDefault.constant = TData::Str("100");
-        volumeResetHub.setOutputCount(2);
-        volumeLabelHub.setOutputCount(1);
-
-        volumeScale.onResult = makeLink<&THISND_ChannelAttribute::SetValue>(&volumeSetter);
-        volumeBar.onPosition = makeLink<&THIHub::in>(&volumeHub);
-        volumeLabel.textInput = makeLink<&THIScrollBar::position>(&volumeBar);
-        volumeHub.out[0] = makeLink<&THIMath::calculate>(&volumeScale);
-        volumeHub.out[1] = makeLink<&THIHub::in>(&volumeLabelHub);
-        volumeDefault.onSend = makeLink<&THIScrollBar::setPosition>(&volumeBar);
-        volumeResetHub.out[0] = makeLink<&THIDoData::send>(&volumeDefault);
-        volumeResetHub.out[1] = makeLink<&THIHub::in>(&volumeLabelHub, 1);
-        volumeLabelHub.out[0] = makeLink<&THILabel::setText>(&volumeLabel);
-
+        wire();
         TData start = TData::Int(100);
         volumeBar.setPosition(start, 0);
         enableDispatch();
     }
-    void TearDown() override { disableDispatch(); }
 
     void setSlider(int32_t position) {
         TData v = TData::Int(position);

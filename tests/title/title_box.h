@@ -1,12 +1,11 @@
-// Stand-ins for the title chain's neighbours: a title box that keeps its
-// text and records every text it is given, and a tag reader that answers
-// scripted metadata the way the audio library's tag reader sends it.
+// A stand-in for the title box: keeps its text and records every text it
+// is given.
 #pragma once
 
 #include "graph/dispatcher.h"
 #include "graph/element.h"
+#include "graph/link_plan.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,16 +22,6 @@ public:
 
     Link setTextLink() { return makeLink<&FakeTitleBox::setText>(this); }
     Link textLink() { return makeLink<&FakeTitleBox::getText>(this); }
-};
-
-class FakeTagReader : public Element {
-public:
-    std::optional<std::string> metadata; // nullopt: the library answers null
-    Link TagFound;
-
-    // One string for the metadata tag type; an empty string ends the list at once.
-    void ReadTags(TData&, uint16_t) {
-        if (metadata && !metadata->empty())
-            fireStr(TagFound, *metadata);
-    }
+    Door showDoor() { return {setTextLink(), "setText"}; }
+    Door textDoor() { return {textLink(), "text"}; }
 };

@@ -1,26 +1,24 @@
-// The title chain as the schema wires it: StreamHub -> tag reader ->
-// TitleCharset -> title box; TitleCleaner on the box; TitleLog appends the
-// box's text and saves it. Files live under a temporary XDG_DATA_HOME.
-#include "title/title_cleaner.h"
-
-#include "elements/charset.h"
-#include "elements/str_list.h"
-#include "graph/wiring.h"
+// The title chain as the schema wires it, built by the schema's own title
+// step: StreamHub -> TagReader -> TitleCharset -> title box; TitleCleaner on
+// the box; TitleLog appends the box's text and saves it. The library is the
+// recording fake, the box a stand-in that keeps every text it is given.
+// Files live under a temporary XDG_DATA_HOME.
 #include "platform/os/background_save.h"
+#include "shell/features.h"
 
+#include "../audio/fake_snd.h"
 #include "../os/temp_folder.h"
 #include "title_box.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
 
-// The file as it is once the title log's saves have reached the disk.
 std::string slurp(const std::string& path) {
-    waitForSaves();
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -29,43 +27,44 @@ std::string slurp(const std::string& path) {
 
 struct TitleChain {
     TempFolder tmp;
-    FakeTagReader tagReader;
+    FakeSnd snd;
+    uint32_t channelHandle = 7;
     FakeTitleBox titleEdit;
+    THISND_ChannelEnumTags tagReader;
     THIHub streamHub;
     THIMultiElementEx titleCleaner;
     THIDoData logSaveName;
+    THIDoData logLoadName;
     THIStrList titleLog;
     THICharset titleCharset;
+    std::optional<std::string> metadata; // nullopt: the library answers null
 
     TitleChain() {
         setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
-        streamHub.inputCount = 1;
-        streamHub.setOutputCount(3);
-        titleCleaner.output.resize(1);
-        titleCleaner.dataInput.resize(1);
-        logSaveName.constant = TData::Str("C:\\list.txt");
-        titleCharset.Mode = THICharset::kUtf8ToAnsi;
-
-        tagReader.TagFound = makeLink<&THICharset::convert>(&titleCharset);
-        streamHub.out[0] = makeLink<&FakeTagReader::ReadTags>(&tagReader);
-        streamHub.out[1] = makeLink<&THIMultiElementEx::input>(&titleCleaner, 0);
-        streamHub.out[2] = makeLink<&THIStrList::add>(&titleLog);
-        titleCleaner.output[0] = titleEdit.setTextLink();
-        titleCleaner.dataInput[0] = titleEdit.textLink();
-        logSaveName.onSend = makeLink<&THIStrList::save>(&titleLog, 5);
-        titleLog.onChange = makeLink<&THIDoData::send>(&logSaveName);
-        titleLog.StrInput = titleEdit.textLink();
-        titleCharset.onResult = titleEdit.setTextLink();
-
-        titleCleaner.bindFactory(&TClassMultiElementEx_25CA050::createInstance);
+        tagReader.Channel = &channelHandle;
+        const title::Parts parts{streamHub,   tagReader,   titleCharset,
+                                 titleCleaner, titleLog,   logSaveName,
+                                 logLoadName,  {titleEdit.showDoor(), titleEdit.textDoor()}};
+        title::setUp(parts);
+        LinkPlan links;
+        title::wire(parts, links);
+        links.make();
+        title::bindCleaner(titleCleaner);
         enableDispatch();
     }
     ~TitleChain() {
         disableDispatch();
         unsetenv("XDG_DATA_HOME");
     }
-    void run() { fireNull(makeLink<&THIHub::in>(&streamHub)); }
-    std::string logFile() { return slurp(tmp / "radio-vl/list.txt"); }
+    void run() {
+        snd.tags = metadata ? metadata->c_str() : nullptr;
+        fireNull(makeLink<&THIHub::in>(&streamHub));
+    }
+    // The file as it is once the title log's saves have reached the disk.
+    std::string logFile() {
+        waitForSaves();
+        return slurp(tmp / "radio-vl/list.txt");
+    }
 };
 
 TEST(TitleChain, MetadataIsShownCutAndLogged) {
@@ -107,7 +106,7 @@ TEST(TitleChain, MetadataIsShownCutAndLogged) {
         SCOPED_TRACE(c.name);
         TitleChain chain;
         chain.titleEdit.text = c.boxBefore;
-        chain.tagReader.metadata = c.metadata;
+        chain.metadata = c.metadata;
         chain.run();
         EXPECT_EQ(chain.titleEdit.shown, c.shown);
         const std::string last = c.shown.empty() ? c.boxBefore : c.shown.back();
@@ -119,10 +118,10 @@ TEST(TitleChain, MetadataIsShownCutAndLogged) {
 
 TEST(TitleChain, EveryRunAppendsToTheLog) {
     TitleChain chain;
-    chain.tagReader.metadata = "StreamTitle='One';";
+    chain.metadata = "StreamTitle='One';";
     chain.run();
     chain.run(); // the same title again is logged again
-    chain.tagReader.metadata = "StreamTitle='Два';";
+    chain.metadata = "StreamTitle='Два';";
     chain.run();
     EXPECT_EQ(chain.logFile(), "One\r\nOne\r\nДва\r\n");
 }

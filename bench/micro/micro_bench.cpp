@@ -54,6 +54,7 @@ public:
     bool ChannelStop(uint32_t) override { return true; }
     bool ChannelSetAttribute(uint32_t, uint32_t, float) override { return true; }
     const char* ChannelGetTags(uint32_t, uint32_t) override { return nullptr; }
+    void HoldMeta(uint32_t, const std::string*) override {}
     uint32_t ChannelIsActive(uint32_t) override { return SND_ACTIVE_PLAYING; }
     int32_t ChannelGetData(uint32_t, void* buffer, uint32_t) override {
         if (m_start + snd::Fft1024::size > m_sound.size())

@@ -1,22 +1,10 @@
 // The real library behind SndApi, and the switch a test uses to replace it.
 #include "audio/snd_api.h"
 
-namespace {
-
-// The text a metadata change carried, shown by its own title run. GUI thread only.
-struct HeldMeta {
-    uint32_t handle = 0;
-    bool hasText = false;
-    std::string text;
-};
-HeldMeta g_held;
-
-} // namespace
-
-void holdMeta(uint32_t handle, const std::string* text) {
-    g_held.handle = handle;
-    g_held.hasText = text != nullptr;
-    g_held.text = text ? *text : std::string();
+void RealSndApi::HoldMeta(uint32_t handle, const std::string* text) {
+    m_heldHandle = handle;
+    m_heldHasText = text != nullptr;
+    m_heldText = text ? *text : std::string();
 }
 
 bool RealSndApi::MetaSnapshot(uint32_t handle, std::string& text) {
@@ -63,8 +51,8 @@ bool RealSndApi::ChannelSetAttribute(uint32_t handle, uint32_t attrib, float val
     return SND_ChannelSetAttribute(handle, attrib, value);
 }
 const char* RealSndApi::ChannelGetTags(uint32_t handle, uint32_t tags) {
-    if (handle != 0 && handle == g_held.handle && tags == SND_TAG_META)
-        return g_held.hasText ? g_held.text.c_str() : nullptr;
+    if (handle != 0 && handle == m_heldHandle && tags == SND_TAG_META)
+        return m_heldHasText ? m_heldText.c_str() : nullptr;
     return SND_ChannelGetTags(handle, tags);
 }
 uint32_t RealSndApi::ChannelIsActive(uint32_t handle) {
@@ -121,6 +109,7 @@ public:
     bool MetaSnapshot(uint32_t handle, std::string& text) override {
         return api().MetaSnapshot(handle, text);
     }
+    void HoldMeta(uint32_t handle, const std::string* text) override { api().HoldMeta(handle, text); }
 
 private:
     static SndApi& api() { return g_api ? *g_api : g_realApi; }

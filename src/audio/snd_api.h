@@ -1,10 +1,12 @@
-// The one door through which the audio elements reach the SND library. Each
-// of the fourteen library functions the player uses is a virtual method, so
-// a test can install a recorder and check the exact calls, their arguments
-// and their order. By default every call goes straight to the real library.
+// The one door through which the audio elements reach the SND library: the
+// fourteen library functions the player uses, each a virtual method, and
+// the two hooks of the metadata hand-over below. A test installs a recorder
+// and checks the exact calls, their arguments and their order. By default
+// every call goes straight to the real library.
 //
-// GUI thread only: the accessor and the setter are plain settings, and no
-// library callback of ours calls the library back.
+// The installed implementation is chosen on the GUI thread; the library
+// functions are called from it, except MetaSnapshot, which the metadata
+// sync calls on the library's own thread.
 #pragma once
 
 #include "platform/snd/snd.h"
@@ -34,11 +36,15 @@ public:
     virtual uint32_t ChannelIsActive(uint32_t handle) = 0;
     virtual int32_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) = 0;
 
-    // Library thread, inside a metadata sync: copies the text the change
-    // carried (the stream's metadata at that moment) so that the title run
-    // for this very change shows it, however late the GUI thread gets to
-    // it. False when there is none or the implementation cannot tell.
+    // The metadata hand-over. Library thread, inside a metadata sync:
+    // copies the text the change carried (the stream's metadata at that
+    // moment). False when there is none or the implementation cannot tell.
     virtual bool MetaSnapshot(uint32_t, std::string&) { return false; }
+    // GUI thread: while the title run for one change goes on, the metadata
+    // of `handle` (ChannelGetTags with SND_TAG_META) reads as the text that
+    // change carried (null text: none), however late the GUI thread got to
+    // it. HoldMeta(0, nullptr) ends the hold.
+    virtual void HoldMeta(uint32_t handle, const std::string* text) = 0;
 };
 
 // Passes every call on to the real library.
@@ -61,6 +67,13 @@ public:
     uint32_t ChannelIsActive(uint32_t handle) override;
     int32_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) override;
     bool MetaSnapshot(uint32_t handle, std::string& text) override;
+    void HoldMeta(uint32_t handle, const std::string* text) override;
+
+private:
+    // The text a metadata change carried, read by its own title run. GUI thread only.
+    uint32_t m_heldHandle = 0;
+    bool m_heldHasText = false;
+    std::string m_heldText;
 };
 
 // The library the audio elements call now.
@@ -75,8 +88,3 @@ void setSndChannelChangeListener(std::function<void()> listener);
 // Installs another implementation (a test's recorder); null restores the
 // real library. The caller keeps ownership.
 void setSndApi(SndApi* api);
-
-// GUI thread: while a title run for one metadata change is going, the real
-// library's metadata of that stream reads as the text that change carried
-// (null text: none). holdMeta(0, ...) ends the hold.
-void holdMeta(uint32_t handle, const std::string* text);

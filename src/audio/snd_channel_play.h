@@ -1,6 +1,7 @@
 // THISND_ChannelPlay: starts or resumes the current stream. Reads the
-// stream handle through Channel at every call; handle 0 is refused by the
-// library, silently.
+// stream handle through Channel at every call (0 while no stream is open:
+// the library refuses it and sets its error code, which nothing reads), and
+// fires Played after the call whatever its result.
 //
 // GUI thread only.
 #pragma once

@@ -1,7 +1,9 @@
-// THISND_Init: starts the audio library once per run, before the first
-// stream is opened. On success it fires Initialized, on failure InitFailed
-// with the library's error code; the library is started (SND_Start) in
-// either case. Keeps no state: nothing ever shuts the library down.
+// THISND_Init: starts the audio library. Each Init calls SND_Init with the
+// settings; on success it fires Initialized, on failure InitFailed with the
+// library's error code; when that event's chain has run, SND_Start is
+// called in either case. The element keeps no state and does not guard
+// against a second call: the program calls it once, at start-up, before
+// the first stream is opened, and nothing ever shuts the library down.
 //
 // GUI thread only.
 #pragma once

@@ -167,9 +167,9 @@ void THISND_StreamCreateURL::serveMeta(uint32_t, uint32_t) {
         }
         if (change.hasSnapshot) {
             lastPlain = nullptr;
-            holdMeta(change.handle, &change.text);
+            sndApi().HoldMeta(change.handle, &change.text);
             fireNull(stream->MetaChanged);
-            holdMeta(0, nullptr);
+            sndApi().HoldMeta(0, nullptr);
         } else if (!lastPlain || lastPlain->id != change.id || lastPlain->handle != change.handle) {
             lastPlain = &change;
             fireNull(stream->MetaChanged);

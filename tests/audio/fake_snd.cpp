@@ -82,6 +82,15 @@ bool FakeSnd::ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value)
 }
 const char* FakeSnd::ChannelGetTags(uint32_t handle, uint32_t type) {
     note("SND_ChannelGetTags(" + num(handle) + "," + num(type) + ")");
+    return type == SND_TAG_META ? metaNow(handle) : tags;
+}
+void FakeSnd::HoldMeta(uint32_t handle, const std::string* text) {
+    heldHandle = handle;
+    heldText = text ? std::optional<std::string>(*text) : std::nullopt;
+}
+const char* FakeSnd::metaNow(uint32_t handle) const {
+    if (handle != 0 && handle == heldHandle)
+        return heldText ? heldText->c_str() : nullptr;
     return tags;
 }
 uint32_t FakeSnd::ChannelIsActive(uint32_t handle) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
     const char* ChannelGetTags(uint32_t handle, uint32_t tags) override;
     uint32_t ChannelIsActive(uint32_t handle) override;
     int32_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) override;
+    // Not logged: a hold changes what ChannelGetTags answers, as in the real one.
+    void HoldMeta(uint32_t handle, const std::string* text) override;
+
+    // What ChannelGetTags(handle, SND_TAG_META) answers now, without a log line.
+    const char* metaNow(uint32_t handle) const;
+    uint32_t heldHandle = 0;
+    std::optional<std::string> heldText;
 
 private:
     uint32_t m_nextSync = 100;

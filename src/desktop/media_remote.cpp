@@ -1,5 +1,7 @@
 #include "desktop/media_remote.h"
 
+#include "program_info.h"
+
 #include "desktop/icon_file.h"
 #include "desktop/session_bus.h"
 #include "desktop/title_notifier.h"
@@ -73,7 +75,7 @@ struct MprisTables {
     }
     static int identity(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
                         void*, sd_bus_error*) {
-        return sd_bus_message_append(reply, "s", "Радио VL");
+        return sd_bus_message_append(reply, "s", kProgramName);
     }
     static int desktopEntry(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
                             void*, sd_bus_error*) {

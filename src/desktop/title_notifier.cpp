@@ -1,5 +1,7 @@
 #include "desktop/title_notifier.h"
 
+#include "program_info.h"
+
 #include "desktop/session_bus.h"
 
 #include <systemd/sd-bus.h>
@@ -29,7 +31,7 @@ void TitleNotifier::send(const std::string& title, const std::string& channel) {
     // server finds the program's name and icon; -1: the server's own time.
     int r = sd_bus_call_method_async(
         m_bus.bus(), &m_pending, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify", onReply, this, "susssasa{sv}i", "Радио VL", m_id,
+        "org.freedesktop.Notifications", "Notify", onReply, this, "susssasa{sv}i", kProgramName, m_id,
         m_iconUri.c_str(), title.c_str(), channel.c_str(), 0, 1, "desktop-entry", "s", "radio-vl",
         -1);
     if (r < 0)

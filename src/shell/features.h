@@ -36,6 +36,7 @@
 #include "window/scroll_bar.h"
 
 #include <cstdint>
+#include <string>
 
 // The number a link to one of these operations carries: the operation's
 // place on its element, which the element itself does not look at.
@@ -52,7 +53,7 @@ constexpr uint16_t kVolumeLabelHubSlider = 0, kVolumeLabelHubReset = 1;
 // The title log's file, in the program's Windows-style names.
 extern const char* const kLogFile;
 // The about box's text.
-extern const char* const kAboutText;
+extern const std::string kAboutText;
 
 // A container's points and owners, as the schema gives them at creation.
 void setUpContainer(THIMultiElement& c, int outputs, int dataInputs, Element* parentControl,

@@ -5,8 +5,10 @@
 
 #include "desktop/media_remote.h"
 #include "platform/os/background_save.h"
+#include "platform/snd/snd.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
+#include "program_info.h"
 #include "shell/main_form_schema.h"
 
 #include <cstring>
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
         showMessageBox("Сделано из элементов.", "Info", BoxIcon::None);
         return 0;
     }
+    // The audio library names itself as this program to servers and the mixer.
+    SND_SetConfigPtr(SND_CONFIG_NET_AGENT, kUserAgent);
+    SND_SetConfigPtr(SND_CONFIG_MIXER_NAME, kProgramName);
     auto* schema = new TClassMainForm_29D1540();
     g_mainSchema = schema;
     // On the bus before the start, whose error box may hold it for long.

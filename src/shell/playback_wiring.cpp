@@ -2,7 +2,10 @@
 // and the two message boxes.
 #include "shell/features.h"
 
-const char* const kAboutText = "Радио VL v 2.4.2\r\n\r\nПрограмма предназначена\r\n"
+#include "program_info.h"
+
+const std::string kAboutText = std::string(kProgramName) + " v " + kProgramVersion +
+                               "\r\n\r\nПрограмма предназначена\r\n"
                                "для прослушивания радиостанции\r\nVelmora FM.";
 
 namespace playback {

@@ -1,5 +1,6 @@
 #include "window/layout.h"
 
+#include "program_info.h"
 #include "stations/channels.h"
 
 namespace {
@@ -15,7 +16,7 @@ void place(THIWin& w, int left, int top, int width, int height) {
 } // namespace
 
 void setUpMainWindow(THIMainForm& form) {
-    form.caption = "Радио VL";
+    form.caption = kProgramName;
     form.left = 0;
     form.top = 0;
     form.width = 350;

@@ -1,6 +1,8 @@
 // libcurl setup for internet radio: Shoutcast v1 quirks, no whole-transfer
 // timeout, bounded heads and redirects, proxies from the environment.
 #include "platform/snd/http_source.h"
+
+#include "platform/snd/identity.h"
 #include "platform/snd/text_util.h"
 
 #include <cctype>
@@ -95,7 +97,7 @@ bool HttpSource::start(const std::string& url, long connect_timeout_ms, Listener
         curl_easy_setopt(e, CURLOPT_CAINFO, m_ca_file.c_str());
     if (!m_ca_dir.empty())
         curl_easy_setopt(e, CURLOPT_CAPATH, m_ca_dir.c_str());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "RadioVL/2.4.2");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent().c_str()); // libcurl copies it
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // A live stream runs for hours: no CURLOPT_TIMEOUT. A dead connection is
     // found by the connect timeout, the low-speed limit and TCP keep-alive.

@@ -5,6 +5,8 @@
 // volume a server saved for the role replaces the library's own.
 #include "platform/snd/pulse_sink.h"
 
+#include "platform/snd/identity.h"
+
 #include <algorithm>
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
@@ -69,10 +71,11 @@ PulseContext* PulseContext::connect() {
     if (!loop)
         return nullptr;
     pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Радио VL");
+    const std::string name = mixer_name();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, name.c_str());
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_context* ctx =
-        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Радио VL", props);
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), name.c_str(), props);
     pa_proplist_free(props);
     if (!ctx) {
         pa_threaded_mainloop_free(loop);
@@ -152,9 +155,10 @@ bool PulseSink::open(AudioFormat format, float volume) {
     pa_channel_map_init_auto(&map, sample_format.channels, PA_CHANNEL_MAP_DEFAULT);
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Радио VL");
+    const std::string name = mixer_name();
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, name.c_str());
     pa_stream* s =
-        pa_stream_new_with_proplist(m_pulse.context(), "Радио VL", &sample_format, &map, props);
+        pa_stream_new_with_proplist(m_pulse.context(), name.c_str(), &sample_format, &map, props);
     pa_proplist_free(props);
     if (!s)
         return false;

@@ -1,4 +1,4 @@
-// The fourteen entry points: argument checks, the handle table and the
+// The entry points: argument checks, the handle table and the
 // per-thread error code, in front of the Channel objects that do the work.
 //
 // The library state lives in one object that is created on first use and
@@ -7,6 +7,7 @@
 #include "platform/snd/snd.h"
 
 #include "platform/snd/channel.h"
+#include "platform/snd/identity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,23 @@ uint32_t SND_SetConfig(uint32_t option, uint32_t value) {
     }
     t_error = SND_OK;
     return value;
+}
+
+bool SND_SetConfigPtr(uint32_t option, const char* value) {
+    if (value == nullptr || *value == '\0')
+        return fail(SND_ERROR_ILLPARAM, false);
+    switch (option) {
+    case SND_CONFIG_NET_AGENT:
+        snd::set_user_agent(value);
+        break;
+    case SND_CONFIG_MIXER_NAME:
+        snd::set_mixer_name(value);
+        break;
+    default:
+        return fail(SND_ERROR_ILLPARAM, false);
+    }
+    t_error = SND_OK;
+    return true;
 }
 
 uint32_t SND_StreamCreateURL(const char* url, uint32_t offset, uint32_t flags,

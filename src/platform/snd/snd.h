@@ -27,6 +27,11 @@ constexpr int SND_ERROR_UNKNOWN = -1;  // anything else
 constexpr uint32_t SND_CONFIG_NET_TIMEOUT = 11;  // open deadline, ms (default 5000)
 constexpr uint32_t SND_CONFIG_NET_PLAYLIST = 21; // 1: follow .pls/.m3u playlists
 
+// SND_SetConfigPtr options: texts, copied by the library. Set them before
+// SND_Init; the library's own names stand until then.
+constexpr uint32_t SND_CONFIG_NET_AGENT = 16;     // the User-Agent sent to servers
+constexpr uint32_t SND_CONFIG_MIXER_NAME = 0x100; // the name the sound server's mixer shows
+
 // SND_StreamCreateURL flags.
 constexpr uint32_t SND_STREAM_STATUS = 0x800000; // header lines to the download callback
 
@@ -64,6 +69,8 @@ bool SND_Start();
 int SND_ErrorGetCode();
 // Returns the new value, or (uint32_t)-1 for an unknown option.
 uint32_t SND_SetConfig(uint32_t option, uint32_t value);
+// False (SND_ERROR_ILLPARAM) for an unknown option or a null or empty text.
+bool SND_SetConfigPtr(uint32_t option, const char* value);
 // Blocks until the stream can play or has failed (open deadline). The stream
 // is created stopped. Returns the handle or 0.
 uint32_t SND_StreamCreateURL(const char* url, uint32_t offset, uint32_t flags,

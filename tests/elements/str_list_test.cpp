@@ -7,7 +7,8 @@
 #include "platform/os/background_save.h"
 
 #include "../graph/recorder.h"
-#include "../os/temp_folder.h"
+#include "../support/file_text.h"
+#include "../support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The file as it is once the saves have reached the disk.
-std::string slurp(const std::string& path) {
+std::string savedText(const std::string& path) {
     waitForSaves();
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return fileText(path);
 }
 
 class TitleLogTest : public testing::Test {
@@ -96,7 +94,7 @@ TEST_F(TitleLogTest, FileIsReadByItsRulesAndWrittenBackAtStartUp) {
         putFile(c.file);
         startUp();
         EXPECT_EQ(log.lines, c.lines);
-        EXPECT_EQ(slurp(file), c.rewritten);
+        EXPECT_EQ(savedText(file), c.rewritten);
     }
 }
 
@@ -104,7 +102,7 @@ TEST_F(TitleLogTest, TitlesAreAppendedAfterTheOldLinesAndEachAddRewritesTheFile)
     startUp(); // no file: nothing loaded, nothing written
     EXPECT_FALSE(fs::exists(folder));
     addTitle("Artist - Song"); // a fresh installation: the folder and file appear
-    EXPECT_EQ(slurp(file), "Artist - Song\r\n");
+    EXPECT_EQ(savedText(file), "Artist - Song\r\n");
 
     putFile("old 1\r\nold 2\r\n");
     startUp();
@@ -112,7 +110,7 @@ TEST_F(TitleLogTest, TitlesAreAppendedAfterTheOldLinesAndEachAddRewritesTheFile)
     addTitle("Song"); // repeated titles are logged twice
     addTitle("");     // an empty title is an empty line
     addTitle("Кино");
-    EXPECT_EQ(slurp(file), "old 1\r\nold 2\r\nSong\r\nSong\r\n\r\nКино\r\n");
+    EXPECT_EQ(savedText(file), "old 1\r\nold 2\r\nSong\r\nSong\r\n\r\nКино\r\n");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"list.txt"});
 }
 
@@ -147,7 +145,7 @@ TEST_F(TitleLogTest, TitlesInQuickSuccessionAreAllSavedInOrderAndTheFileIsAlways
                 << seen.size() << " bytes)";
         }
     }
-    EXPECT_EQ(slurp(file), expected);
+    EXPECT_EQ(savedText(file), expected);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"list.txt"}); // no temporary file left
 }
 
@@ -162,7 +160,7 @@ TEST_F(TitleLogTest, AFolderInTheWayIsNotLoadedAndSavesFailSilentlyKeepingTheLin
 
     fs::remove(file); // once the way is clear, the next save writes every line
     addTitle("c");
-    EXPECT_EQ(slurp(file), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(savedText(file), "a\r\nb\r\nc\r\n");
 }
 
 TEST_F(TitleLogTest, AFileInPlaceOfTheDataFolderFailsSilently) {
@@ -170,7 +168,7 @@ TEST_F(TitleLogTest, AFileInPlaceOfTheDataFolderFailsSilently) {
     startUp();
     addTitle("a");
     EXPECT_EQ(log.lines, std::vector<std::string>{"a"});
-    EXPECT_EQ(slurp(folder), "in the way");
+    EXPECT_EQ(savedText(folder), "in the way");
 }
 
 TEST_F(TitleLogTest, AnExistingFileThatCannotBeReadIsNeverOverwritten) {
@@ -198,7 +196,7 @@ TEST_F(TitleLogTest, AnExistingFileThatCannotBeReadIsNeverOverwritten) {
         other.add(none, 0);
         fireNull(other.onChange);
         chmod(file.c_str(), 0600);
-        EXPECT_EQ(slurp(file), "precious\r\n");
+        EXPECT_EQ(savedText(file), "precious\r\n");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/os/files.h"
 
-#include "temp_folder.h"
+#include "../support/file_text.h"
+#include "../support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -41,9 +35,9 @@ TEST(SaveWholeFile, CreatesMissingFoldersAndReplacesTheOldContent) {
     TempFolder tmp;
     std::string path = tmp / "a/b/list.txt";
     ASSERT_TRUE(saveWholeFile(path, std::string("one\r\ntwo\0x\r\n", 11)));
-    EXPECT_EQ(slurp(path), std::string("one\r\ntwo\0x\r\n", 11));
+    EXPECT_EQ(fileText(path), std::string("one\r\ntwo\0x\r\n", 11));
     ASSERT_TRUE(saveWholeFile(path, "3\r\n"));
-    EXPECT_EQ(slurp(path), "3\r\n");
+    EXPECT_EQ(fileText(path), "3\r\n");
     ASSERT_TRUE(saveWholeFile(path, ""));
     EXPECT_EQ(fs::file_size(path), 0u);
     EXPECT_EQ(entries(tmp / "a/b"), std::vector<std::string>{"list.txt"});
@@ -56,7 +50,7 @@ TEST(SaveWholeFile, KeepsPermissionsAndWritesThroughASymlink) {
     fs::create_symlink(tmp / "real.txt", tmp / "link.txt");
     ASSERT_TRUE(saveWholeFile(tmp / "link.txt", "new"));
     EXPECT_TRUE(fs::is_symlink(tmp / "link.txt"));
-    EXPECT_EQ(slurp(tmp / "real.txt"), "new");
+    EXPECT_EQ(fileText(tmp / "real.txt"), "new");
     struct stat st {};
     ASSERT_EQ(stat((tmp / "real.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -67,7 +61,7 @@ TEST(SaveWholeFile, FolderInTheWayFailsAndLeavesEverythingAsItWas) {
     // A plain file where the data folder should be.
     put(tmp / "radio-vl", "not a folder");
     EXPECT_FALSE(saveWholeFile(tmp / "radio-vl/list.txt", "x\r\n"));
-    EXPECT_EQ(slurp(tmp / "radio-vl"), "not a folder");
+    EXPECT_EQ(fileText(tmp / "radio-vl"), "not a folder");
     // A folder where the file should be.
     fs::create_directories(tmp / "data/list.txt");
     EXPECT_FALSE(saveWholeFile(tmp / "data/list.txt", "x\r\n"));
@@ -90,7 +84,7 @@ TEST(SaveWholeFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(slurp(path), "old line\r\n");
+    EXPECT_EQ(fileText(path), "old line\r\n");
     EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"list.txt"});
 }
 

@@ -1,6 +1,7 @@
 #include "platform/os/shell_open.h"
 
-#include "temp_folder.h"
+#include "../support/fake_xdg_open.h"
+#include "../support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Puts a fake xdg-open first on PATH; it appends each argument it gets, as
-// one line, to a log the test reads.
-class FakeXdgOpen {
-public:
-    FakeXdgOpen() {
-        m_log = m_tmp / "opened.log";
-        std::string script = m_tmp / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << m_log
-                              << "'\n";
-        chmod(script.c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        m_oldPath = path ? path : "/usr/bin:/bin";
-        setenv("PATH", (m_tmp.path() + ":" + m_oldPath).c_str(), 1);
-    }
-    ~FakeXdgOpen() { setenv("PATH", m_oldPath.c_str(), 1); }
-
-    // Waits (generously) until `count` launches are logged and returns the log.
-    std::string waitForLines(size_t count) const {
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream in(m_log);
-            std::stringstream s;
-            s << in.rdbuf();
-            std::string text = s.str();
-            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count)
-                return text;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return "(timed out)";
-    }
-    const TempFolder& folder() const { return m_tmp; }
-
-private:
-    TempFolder m_tmp;
-    std::string m_log;
-    std::string m_oldPath;
-};
 
 // Zombie children of this process (a child that ended and was never reaped).
 int zombieChildren() {

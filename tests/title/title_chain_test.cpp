@@ -7,23 +7,15 @@
 #include "shell/features.h"
 
 #include "../audio/fake_snd.h"
-#include "../os/temp_folder.h"
+#include "../support/file_text.h"
+#include "../support/temp_folder.h"
 #include "title_box.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct TitleChain {
     TempFolder tmp;
@@ -63,7 +55,7 @@ struct TitleChain {
     // The file as it is once the title log's saves have reached the disk.
     std::string logFile() {
         waitForSaves();
-        return slurp(tmp / "radio-vl/list.txt");
+        return fileText(tmp / "radio-vl/list.txt");
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "platform/os/shell_open.h"
 
-#include "../os/temp_folder.h"
+#include "../support/fake_xdg_open.h"
 #include "title_box.h"
 
 #include <gtest/gtest.h>
@@ -84,30 +84,13 @@ TEST(TitleSearch, EachClickReadsTheTitleAfreshAndOpensANewSearch) {
 }
 
 TEST(TitleSearch, AFakeXdgOpenOnPathReceivesTheAddress) {
-    TempFolder tmp;
-    const std::string log = tmp / "opened.log";
-    {
-        std::ofstream script(tmp / "xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log << "'\n";
-    }
-    chmod((tmp / "xdg-open").c_str(), 0755);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (tmp.path() + ":" + oldPath).c_str(), 1);
+    FakeXdgOpen fake(FakeXdgOpen::Line::Address);
 
     TitleSearch search;
     search.titleEdit.text = "Кино & Co #2";
     search.click();
 
-    std::string got;
-    for (int i = 0; i < 1000 && got.find('\n') == std::string::npos; ++i) {
-        std::ifstream in(log);
-        std::stringstream s;
-        s << in.rdbuf();
-        got = s.str();
-        if (got.find('\n') == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    setenv("PATH", oldPath.c_str(), 1);
+    const std::string got = fake.waitForLines(1);
     EXPECT_EQ(got, "https://yandex.ru/search/?text=%D0%9A%D0%B8%D0%BD%D0%BE%20%26%20Co%20%232"
                    "&lr=55\n");
 }

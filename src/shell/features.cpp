@@ -20,3 +20,8 @@ void setUpContainer(THIMultiElementEx& c, int outputs, int dataInputs, Element* 
     c.dataInput.resize(dataInputs);
     c.parent = schema;
 }
+
+void setUpHub(THIHub& hub, uint8_t inputs, uint8_t outputs) {
+    hub.inputCount = inputs;
+    hub.setOutputCount(outputs);
+}

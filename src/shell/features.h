@@ -55,6 +55,9 @@ extern const char* const kLogFile;
 // The about box's text.
 extern const std::string kAboutText;
 
+// A hub's input and output counts.
+void setUpHub(THIHub& hub, uint8_t inputs, uint8_t outputs);
+
 // A container's points and owners, as the schema gives them at creation.
 void setUpContainer(THIMultiElement& c, int outputs, int dataInputs, Element* parentControl,
                     void* schema);

@@ -114,8 +114,7 @@ void TClassMainForm_29D1540::createElements() {
     create(AboutBox, "AboutBox", "THIMessage");
     playback::setUpAboutBox(*AboutBox);
     create(StartupHub, "StartupHub", "THIHub");
-    StartupHub->inputCount = 1;
-    StartupHub->setOutputCount(4);
+    setUpHub(*StartupHub, 1, 4);
     create(TitleClipboard, "TitleClipboard", "THIClipboard");
     create(ClockTimer, "ClockTimer", "THITimer");
     clockface::setUpTimer(*ClockTimer);

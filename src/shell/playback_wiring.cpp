@@ -48,13 +48,11 @@ void setUpAboutBox(THIMessage& aboutBox) {
 }
 
 void setUpOpenHub(THIHub& openHub) {
-    openHub.inputCount = 2;
-    openHub.setOutputCount(1);
+    ::setUpHub(openHub, 2, 1);
 }
 
 void setUpPlayHub(THIHub& playHub) {
-    playHub.inputCount = 2;
-    playHub.setOutputCount(1);
+    ::setUpHub(playHub, 2, 1);
 }
 
 void wire(const Parts& p, LinkPlan& links) {

@@ -12,8 +12,7 @@ void setUpUrlMemory(THIMemory& urlMemory) {
 }
 
 void setUpHub(THIHub& hub) {
-    hub.inputCount = 1;
-    hub.setOutputCount(4);
+    ::setUpHub(hub, 1, 4);
 }
 
 void setUpFirstStation(THIDoData& firstStation) {

@@ -12,8 +12,7 @@ void setUpTagReader(THISND_ChannelEnumTags& tagReader) {
 }
 
 void setUpStreamHub(THIHub& streamHub) {
-    streamHub.inputCount = 1;
-    streamHub.setOutputCount(3);
+    ::setUpHub(streamHub, 1, 3);
 }
 
 void setUpLogName(THIDoData& name) {

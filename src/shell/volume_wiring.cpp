@@ -15,8 +15,7 @@ void setUpScale(THIMath& scale) {
 }
 
 void setUpHub(THIHub& hub) {
-    hub.inputCount = 1;
-    hub.setOutputCount(2);
+    ::setUpHub(hub, 1, 2);
 }
 
 void setUpDefault(THIDoData& defaultPosition) {
@@ -24,13 +23,11 @@ void setUpDefault(THIDoData& defaultPosition) {
 }
 
 void setUpResetHub(THIHub& resetHub) {
-    resetHub.inputCount = 1;
-    resetHub.setOutputCount(2);
+    ::setUpHub(resetHub, 1, 2);
 }
 
 void setUpLabelHub(THIHub& labelHub) {
-    labelHub.inputCount = 2;
-    labelHub.setOutputCount(1);
+    ::setUpHub(labelHub, 2, 1);
 }
 
 void setUp(const Parts& p) {

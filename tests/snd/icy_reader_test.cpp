@@ -175,19 +175,20 @@ TEST(IcyReader, ParsesMetaintHeaderValues) {
 }
 
 TEST(IcyReader, KnowsABlockFromAudioReadAsOne) {
+    using namespace std::string_literals;
     struct Case {
         std::string block;
         bool shaped;
     } cases[] = {
         {"StreamTitle='Artist - Title';", true},
-        {std::string("StreamTitle='Кино';StreamUrl='';\0\0\0", 35), true},
+        {"StreamTitle='Кино';StreamUrl='';\0\0\0"s, true},
         {"StreamTitle='cut off", true},
         {"StreamTitle=", true},
         {"Stream_Title-2='x'", true},
         {std::string(32, '\0'), true},
         {"", true},
-        {std::string("StreamTitle='A';\0\0junk\0", 25), false},
-        {std::string("\0StreamTitle='A';", 17), false},
+        {"StreamTitle='A';\0\0junk\0"s, false},
+        {"\0StreamTitle='A';"s, false},
         {"='x';", false},
         {"Stream Title='x';", false},
         {"StreamTitle", false},

@@ -90,12 +90,14 @@ void model(std::string_view body, size_t metaint, Collect& out) {
     }
 }
 
-// The reference decimal reading of a header value: blanks around it, at
-// most seven digits, nothing else, 1..max_metaint.
+// The reference decimal reading of a header value: white space around it
+// (blanks, tabs, CR, LF, VT, FF), at most seven digits, nothing else,
+// 1..max_metaint.
 size_t expected_metaint(std::string_view value) {
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!value.empty() && space(value.front()))
         value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+    while (!value.empty() && space(value.back()))
         value.remove_suffix(1);
     if (value.empty() || value.size() > 7)
         return 0;

@@ -60,6 +60,11 @@ TEST(IcyReader, ABlockIsReportedOnceTheNextLengthByteIsInStep) {
     EXPECT_EQ(c.metas[0], "StreamTitle='A';");
     EXPECT_EQ(c.audio, "abcdefgh");
     EXPECT_EQ(c.lost, 0);
+    // The connection ends before B's successor: B is released once, as read.
+    reader.release_held(c);
+    reader.release_held(c);
+    ASSERT_EQ(c.metas.size(), 2u);
+    EXPECT_EQ(c.metas[1], "StreamTitle='B';");
 }
 
 TEST(IcyReader, ControlCharactersOfTheTextBecomeSpaces) {
@@ -125,6 +130,9 @@ TEST(IcyReader, ABlockOfTheWrongLengthIsFoundAtTheNextBlockAndDropped) {
         reader.push(c.body.data(), c.body.size(), sink);
         EXPECT_EQ(sink.audio.size(), audio_then);
         EXPECT_EQ(sink.lost, 1);
+        // The held title went with the lost place: nothing is released at the end.
+        reader.release_held(sink);
+        EXPECT_TRUE(sink.metas.empty());
     }
 }
 

@@ -322,6 +322,10 @@ int Channel::open_phase(const std::string& url) {
             if (!pump(int(left.count())))
                 return open_aborted;
         }
+        // A burst too short to carry the next block leaves the first one
+        // held back: it is the best title there is when the stream opens.
+        if (!m_got_meta)
+            m_icy.release_held(*this);
     }
 
     // The sound server gets a stream only once the channel plays; that it
@@ -583,6 +587,10 @@ void Channel::handle_requests() {
 
 void Channel::handle_transfer_end() {
     bool had_audio = m_phase == Phase::Audio;
+    // The connection's last block has no next block to vouch for it; it was
+    // read whole and in step so far, so it is the station's last title.
+    if (!m_meta_broken)
+        m_icy.release_held(*this);
     m_http.stop();
     if (!m_live) {
         // A file, not a live stream: its end (or its loss) is the end.

@@ -73,6 +73,13 @@ void IcyReader::block_done(Sink& sink) {
     m_has_pending = !m_pending.empty();
 }
 
+void IcyReader::release_held(Sink& sink) {
+    if (m_state == State::Lost || !m_has_pending)
+        return;
+    m_has_pending = false;
+    sink.on_meta(m_pending);
+}
+
 void IcyReader::push(const char* data, size_t size, Sink& sink) {
     if (m_metaint == 0) {
         if (size > 0)

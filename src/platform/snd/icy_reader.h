@@ -55,6 +55,11 @@ public:
     // Starts over for a new connection.
     void reset(size_t metaint);
     void push(const char* data, size_t size, Sink& sink);
+    // Reports the block still held back, if nothing has shown the reader out
+    // of step: used when no next block will come soon enough to vouch for
+    // it (the connection ended, or an open cannot wait any longer). Without
+    // this a station's last title before it hangs up would be lost.
+    void release_held(Sink& sink);
     size_t metaint() const { return m_metaint; }
 
 private:

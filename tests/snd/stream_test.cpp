@@ -109,6 +109,13 @@ struct Edge {
 };
 
 TEST_F(SndStream, TheSpectrumShowsWhatIsHeardNowNotWhatWasWrittenLast) {
+    // The recording is timed by when its blocks arrive. Under PipeWire the
+    // whole graph runs at the quantum our relaxed stream asks for (about a
+    // second), so the monitor's blocks arrive a second at a time and cannot
+    // time an edge to a frame: this check needs PulseAudio's 10 ms blocks.
+    if (const char* server = std::getenv("RADIO_VL_SOUND_SERVER");
+        server && std::string(server) == "pipewire")
+        GTEST_SKIP() << "the monitor's blocks under PipeWire are too coarse to time an edge";
     // A tone that sounds for a second and pauses for a second, over and
     // over; once playback is steady, seconds of it wait in the sound
     // server's buffer, ahead of what is heard.

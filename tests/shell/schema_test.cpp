@@ -126,6 +126,7 @@ protected:
                 schema->MainWindow->closeByUser();
             delete schema;
         }
+        waitForSaves(); // the title log's writer may still be saving into dataHome
         setMessageBoxHook(nullptr);
         disableDispatch();
         setStarted(false);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +200,64 @@ TEST_F(SndStream, OnlyAPlayingStreamHasAStreamOnTheSoundServer) {
     EXPECT_TRUE(wait_until([&] { return ours() == 1; })) << "playing again";
     ASSERT_TRUE(SND_StreamFree(h));
     EXPECT_TRUE(wait_until([&] { return ours() == 0; })) << "freed";
+}
+
+// On a sink of its own, with no other client and no listener on the
+// monitor, a sink's latency is what our stream asks for. A stream that plays
+// steadily must leave the server a long one, or the server wakes hundreds of
+// times a second to mix a few samples each time: that, not decoding, was
+// most of what playing cost the machine.
+class SndUnpacedStream : public SndStream {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SND_Init(-1, 128, 0, nullptr, nullptr)); }
+    static void TearDownTestSuite() {}
+};
+
+TEST_F(SndUnpacedStream, ASteadyStreamLeavesTheServerALongSinkLatency) {
+    if (const char* server = std::getenv("RADIO_VL_SOUND_SERVER");
+        server && std::string(server) == "pipewire")
+        GTEST_SKIP() << "PipeWire runs its graph at its own quantum whatever a stream asks";
+    const std::string sink = "radio_vl_alone_" + std::to_string(::getpid());
+    std::string module;
+    ASSERT_EQ(run_command({"pactl", "load-module", "module-null-sink", "sink_name=" + sink},
+                          &module),
+              0);
+    struct Unload {
+        std::string module;
+        ~Unload() { run_command({"pactl", "unload-module", module}); }
+    } unload{module.substr(0, module.find('\n'))};
+    auto pactl_list = [](const std::string& what) {
+        std::string out;
+        run_command({"pactl", "list", what}, &out);
+        return out;
+    };
+    // Our stream: the sink input whose client is this process.
+    auto our_input = [&]() -> std::string {
+        std::string out = pactl_list("sink-inputs");
+        size_t at = out.find("application.process.id = \"" + std::to_string(::getpid()) + "\"");
+        if (at == std::string::npos)
+            return {};
+        size_t head = out.rfind("Sink Input #", at);
+        return head == std::string::npos ? std::string{}
+                                         : std::to_string(std::atol(out.c_str() + head + 12));
+    };
+    // "Latency: N usec, configured M usec" under the sink's name.
+    auto configured_us = [&] {
+        std::string out = pactl_list("sinks");
+        size_t at = out.find("configured ", out.find("Name: " + sink));
+        return at == std::string::npos ? -1L : std::atol(out.c_str() + at + 11);
+    };
+
+    Station station({"--audio", tone_mp3(1000, 5)});
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    std::string input;
+    ASSERT_TRUE(wait_until([&] { return !(input = our_input()).empty(); }));
+    ASSERT_EQ(run_command({"pactl", "move-sink-input", input, sink}), 0);
+    long last = -1;
+    EXPECT_TRUE(wait_until([&] { return (last = configured_us()) >= 250'000; }, 30s))
+        << "configured latency of a sink we alone play to: " << last << " us";
 }
 
 TEST_F(SndStream, TitlesArriveInOrderEachOnceWithCyrillicIntact) {

@@ -17,11 +17,14 @@ namespace {
 // From Play: a small target, so the first sound comes at once.
 constexpr uint64_t start_target_us = 50'000;
 constexpr uint64_t start_request_us = 20'000;
-// Once this much has been heard, the large target: the server asks for a
-// second of audio at a time and holds two.
+// Once this much has been heard, the large target: two seconds queued,
+// refilled a quarter second at a time. The server gives the sink about
+// (target - 2 x request) / 2 of latency, here 750 ms, so it mixes a few times
+// a second; with requests as long as half the target it would leave the sink
+// almost none and wake hundreds of times a second.
 constexpr uint64_t steady_after_us = 300'000;
 constexpr uint64_t large_target_us = 2'000'000;
-constexpr uint64_t large_request_us = 1'000'000;
+constexpr uint64_t large_request_us = 250'000;
 // After running dry, sound resumes as soon as this much is queued again.
 constexpr uint64_t prebuffer_us = 20'000;
 // A server that accepts the connection and never answers.

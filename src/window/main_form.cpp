@@ -113,7 +113,9 @@ void THIMainForm::centre(const FrameExtents& frame) {
 void THIMainForm::showAfterCreate(void* self) {
     auto* form = static_cast<THIMainForm*>(self);
     fireNull(form->onCreate);
-    if (form->visible && form->window()) {
+    // A close during onCreate (a signal served while a start-up box waited)
+    // leaves the window unshown.
+    if (form->visible && form->window() && !form->m_closed) {
         form->window()->show();
         // A manager that frames this window otherwise than it said (or did
         // not say) gets it centred again once, as soon as its frame is known.
@@ -149,12 +151,24 @@ void THIMainForm::windowCallback(Fl_Widget*, void* self) {
 bool THIMainForm::closeByUser() {
     if (readInt(closeGuard) != 0)
         return false;
+    closeSteps();
+    return true;
+}
+
+void THIMainForm::closeBySystem() {
+    closeSteps();
+}
+
+void THIMainForm::closeSteps() {
     fireNull(onClose);
     disableDispatch();
+    m_closed = true;
     if (Fl_Double_Window* w = window())
         w->hide();
+    // A close that comes while a box waits (it cannot come from the close
+    // box then) ends the box too: its loop runs inside the program's.
+    closeMessageBoxes();
     appQuit();
-    return true;
 }
 
 void THIMainForm::addControl(THIWin* control) {

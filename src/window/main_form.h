@@ -2,8 +2,9 @@
 // element; its controls are set up inside it one by one; `start` switches
 // the dispatcher on and runs the start-up list, whose one entry (added at
 // creation) fires onCreate and then shows the window. Only the close box,
-// the window menu and Alt+F4 close it (Escape does not): the close steps
-// read closeGuard, fire onClose, switch the dispatcher off and end the loop.
+// the window menu and Alt+F4 close it (Escape does not), and the system's
+// request to end: the close steps read closeGuard (a close by the user
+// only), fire onClose, switch the dispatcher off and end the loop.
 //
 // The window has a fixed size: its outer size (width, height) less the
 // desktop's usual frame (below) is the client area. It is centred on the
@@ -69,6 +70,11 @@ public:
     // The close steps, as for a close by the user. Returns false when
     // closeGuard refused.
     bool closeByUser();
+    // The same steps when the system asks the program to end (a logout, a
+    // signal): the guard is not asked, since the end comes anyway. Any box
+    // still open closes, and a window not shown yet is never shown. Asking
+    // again while closing changes nothing.
+    void closeBySystem();
 
     // Called by the controls' set-up and destructors.
     void addControl(THIWin* control);
@@ -81,9 +87,11 @@ private:
     static void showAfterCreate(void* self);
     void centre(const FrameExtents& frame);
     static void windowCallback(Fl_Widget* w, void* self);
+    void closeSteps();
 
     std::vector<THIWin*> m_controls;
     bool m_tabNavigation = false;
     std::function<void()> m_seenChanged;
     FrameExtents m_frame; // the frame the window was centred with
+    bool m_closed = false;
 };

@@ -283,6 +283,44 @@ def activate(wid):
     subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], timeout=20)
 
 
+def top_level(wid):
+    """The child of the root that holds window `wid`: the window manager's
+    frame of a managed window, the window itself for a menu."""
+    while True:
+        r = subprocess.run(["xwininfo", "-tree", "-id", str(wid)], capture_output=True,
+                           timeout=20)
+        text = r.stdout.decode("utf-8", "replace")
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", text)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", text)
+        check(r.returncode == 0 and root and parent, "window %#x vanished" % wid)
+        if parent.group(1) == root.group(1):
+            return wid
+        wid = int(parent.group(1), 16)
+
+
+def pointer():
+    """(x, y, top-level window) of the pointer, the window being the one the
+    X server would give a press now, as it stacks the windows this moment."""
+    r = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True,
+                       timeout=20)
+    found = dict(re.findall(r"^(X|Y|WINDOW)=(\d+)$", r.stdout.decode(), re.M))
+    if len(found) != 3:
+        return None
+    return int(found["X"]), int(found["Y"]), int(found["WINDOW"])
+
+
+def point_at(wid, x, y, timeout=60):
+    """Moves the pointer to (x, y), a point of window `wid`, and waits until
+    that window is the one under it. A box that has just closed can leave the
+    window manager's frame on screen for a while on a loaded machine, and a
+    press made meanwhile lands on that frame, never reaching the window
+    meant. (No "--sync": it waits 15 s when the pointer is already there.)"""
+    top = top_level(wid)
+    xdo("mousemove", x, y)
+    wait_for(lambda: pointer() == (x, y, top), timeout,
+             "window %#x under the pointer at %d,%d" % (wid, x, y), interval=0.05)
+
+
 class Window:
     """The player's main window: clicks and keys at client coordinates."""
 
@@ -293,7 +331,7 @@ class Window:
         self.x, self.y, self.w, self.h = info["x"], info["y"], info["w"], info["h"]
 
     def click(self, cx, cy, button=1):
-        xdo("mousemove", "--sync", self.x + cx, self.y + cy)
+        point_at(self.id, self.x + cx, self.y + cy)
         xdo("click", button)
 
     def click_control(self, place, dx=None, dy=None):
@@ -316,7 +354,7 @@ class Window:
         activate(self.id)  # as a hand's pick does: the window has the focus first
         before = {w["id"] for w in x_windows()}
         x, y, w, h = COMBO
-        xdo("mousemove", "--sync", self.x + x + w - 8, self.y + y + h // 2)
+        point_at(self.id, self.x + x + w - 8, self.y + y + h // 2)
         xdo("mousedown", 1)
         try:
             def menu():
@@ -324,14 +362,11 @@ class Window:
                     if win["top"] and win["id"] not in before and win["w"] > 20 and win["h"] > 40:
                         info = window_info(win["id"])
                         if info and info["viewable"]:
-                            return info
+                            return dict(info, id=win["id"])
                 return None
-            # On a loaded machine, after the playing channel's server died,
-            # a press has been seen to reach the player only some 35 s late
-            # (its main loop idle, no pointer grab): the bound rides that out.
             m = wait_for(menu, 60, "the channel list to drop down")
             item_y = m["y"] + 3 + (m["h"] - 6) * (2 * index + 1) // 8
-            xdo("mousemove", "--sync", m["x"] + m["w"] // 2, item_y)
+            point_at(m["id"], m["x"] + m["w"] // 2, item_y)
         finally:
             xdo("mouseup", 1)
 
@@ -490,7 +525,7 @@ def dominant(samples, candidates):
 
 
 class Player:
-    def __init__(self, s, http_proxy=None, args=(), env_changes=None):
+    def __init__(self, s, http_proxy=None, args=(), env_changes=None, wrapper=()):
         self.s = s
         self.data_home = s.path("data")
         self.log_path = os.path.join(self.data_home, "radio-vl", "list.txt")
@@ -516,12 +551,30 @@ class Player:
                 env[k] = v
         self.env = env
         self.args = list(args)
+        # A command the player runs under (strace, for a slow disk); its exit
+        # code is the player's.
+        self.wrapper = list(wrapper)
         self.p = None
 
     def start(self):
-        self.p = self.s.start([self.s.tool("radio-vl")] + self.args, env=self.env,
-                              name="radio-vl")
+        self.p = self.s.start(self.wrapper + [self.s.tool("radio-vl")] + self.args,
+                              env=self.env, name="radio-vl")
         return self.p
+
+    def pid(self):
+        """The player's own process id, under a wrapper too."""
+        if not self.wrapper:
+            return self.p.pid
+
+        def child():
+            self.check_running()
+            try:
+                with open("/proc/%d/task/%d/children" % (self.p.pid, self.p.pid)) as f:
+                    found = f.read().split()
+            except FileNotFoundError:
+                return None
+            return int(found[0]) if found else None
+        return wait_for(child, 30, "the player under %s" % self.wrapper[0])
 
     def main_window(self, timeout=60):
         wid = wait_for(lambda: self.check_running() and viewable_named(MAIN_TITLE), timeout,

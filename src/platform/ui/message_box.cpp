@@ -16,6 +16,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <vector>
 
 // X11's headers, pulled in by fl_draw.H, define None as a macro.
 #undef None
@@ -23,6 +24,7 @@
 namespace {
 
 MessageBoxHook g_hook;
+std::vector<Fl_Window*> g_openBoxes; // innermost last
 
 constexpr int Margin = 14;
 constexpr int IconSize = 32;
@@ -181,8 +183,10 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
         win.position(sx + (sw - width) / 2, sy + (sh - height) / 2);
     win.show();
     ok->take_focus();
+    g_openBoxes.push_back(&win);
     while (win.shown())
         Fl::wait();
+    g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), &win));
     return 1;
 }
 
@@ -192,6 +196,11 @@ int showMessageBox(const std::string& text, const std::string& caption, BoxIcon 
     if (g_hook)
         return g_hook(text, caption, icon);
     return runBox(text, caption, icon);
+}
+
+void closeMessageBoxes() {
+    for (Fl_Window* box : g_openBoxes)
+        box->hide();
 }
 
 void setMessageBoxHook(MessageBoxHook hook) {

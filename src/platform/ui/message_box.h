@@ -12,6 +12,11 @@ enum class BoxIcon { None, Error, Warning, Information, Question };
 // Returns the code of the pressed button: 1 (OK).
 int showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon);
 
+// Closes every box still open, as its OK button would: each caller gets its
+// answer. For a program that ends while a box waits (a signal, the desktop's
+// Quit): the box's loop must end for the program's loop to end.
+void closeMessageBoxes();
+
 // The text as the box shows it: CR LF (or a lone CR) becomes a line break.
 std::string messageBoxDisplayText(const std::string& text);
 

@@ -1,9 +1,15 @@
 // The paint box over a plain FLTK widget. refresh only notes that a repaint
 // is due; the loop serves it before it next redraws the window: the bitmap
-// is painted (onDraw) and only the part of it that differs from what the
-// screen shows is copied, so a frame that changes no pixel costs no drawing
-// at all and a frame that changes a few bars copies those bars. A repaint
+// is painted (onDraw) and only the pixels that differ from what the screen
+// shows are sent, so a frame that changes no pixel costs no drawing at all.
+// Changed pixels go to the X server as rectangles of one colour when they
+// make few (a spectrum frame is a few a bar: a hundred or so fills of a few
+// bytes each), and as an image otherwise; an image of the whole box is
+// about 100 KB a frame, which at 30 frames a second costs both the program
+// and the X server more than everything else the window does. A repaint
 // FLTK asks for itself (window shown, resized) paints and copies the whole.
+// The window's back buffer (Fl_X::other_xid) is one of FLTK's internals.
+#define FL_INTERNALS
 #include "window/paint_box.h"
 
 #include "graph/dispatcher.h"
@@ -14,9 +20,11 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -82,7 +90,7 @@ void THIPaintBox::setup(THIMainForm& form) {
 void THIPaintBox::resized(int width, int height) {
     m_bitmap.resize(width, height);
     m_bitmap.fill(clearColor);
-    m_onScreen.clear();
+    std::vector<uint8_t>().swap(m_onScreen); // nothing of the new size is on the screen
 }
 
 // A timeout due at once runs in the loop's pass that is serving timeouts
@@ -114,7 +122,11 @@ void THIPaintBox::serveRefresh(void* self) {
         return;
     box->drawFrame();
     int x0, y0, x1, y1;
-    if (box->changedArea(x0, y0, x1, y1))
+    if (!box->changedArea(x0, y0, x1, y1))
+        return;
+    if (box->shownWhole() && box->findFills(x0, y0, x1, y1))
+        box->fillNow(x0, y0, x1, y1);
+    else
         w->damage(CopyDamage, w->x() + x0, w->y() + y0, x1 - x0, y1 - y0);
 }
 
@@ -178,16 +190,115 @@ void THIPaintBox::copyChanges(int x, int y) {
         copyArea(x, y, x0, y0, x1, y1);
 }
 
+namespace {
+
+// More fills than this and the image is cheaper to send and to find.
+constexpr size_t MaxFills = 400;
+
+uint32_t rgbAt(const uint8_t* p) {
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+} // namespace
+
+bool THIPaintBox::findFills(int x0, int y0, int x1, int y1) {
+    // Runs of one new colour along each row; a run the row above had in the
+    // same columns and colour makes that fill one row taller.
+    const size_t stride = static_cast<size_t>(m_bitmap.width()) * 3;
+    const size_t first = static_cast<size_t>(x0) * 3, last = static_cast<size_t>(x1) * 3;
+    std::vector<PaintFill>& fills = m_fills;
+    std::vector<size_t>& above = m_fillsAbove; // fills ending on the row above, by x
+    std::vector<size_t>& here = m_fillsHere;
+    fills.clear();
+    above.clear();
+    for (int row = y0; row < y1; ++row) {
+        const uint8_t* now = m_bitmap.rgb() + row * stride;
+        const uint8_t* shown = m_onScreen.data() + row * stride;
+        here.clear();
+        size_t next = 0; // first fill of `above` not yet passed
+        size_t at = first;
+        while (at < last) {
+            // The next byte that differs, eight at a time where they agree.
+            uint64_t a, b;
+            while (at + 8 <= last && (std::memcpy(&a, now + at, 8), std::memcpy(&b, shown + at, 8),
+                                      a == b))
+                at += 8;
+            while (at < last && now[at] == shown[at])
+                ++at;
+            if (at == last)
+                break;
+            at -= at % 3; // the start of its pixel
+            const uint32_t rgb = rgbAt(now + at);
+            size_t end = at + 3;
+            while (end < last && rgbAt(now + end) == rgb && rgbAt(shown + end) != rgb)
+                end += 3;
+            const int col = static_cast<int>(at / 3), stop = static_cast<int>(end / 3);
+            while (next < above.size() && fills[above[next]].x0 < col)
+                ++next;
+            if (next < above.size() && fills[above[next]].x0 == col &&
+                fills[above[next]].x1 == stop && fills[above[next]].rgb == rgb) {
+                fills[above[next]].y1 = row + 1;
+                here.push_back(above[next]);
+            } else {
+                if (fills.size() == MaxFills)
+                    return false;
+                fills.push_back({col, stop, row, row + 1, rgb});
+                here.push_back(fills.size() - 1);
+            }
+            at = end;
+        }
+        std::swap(above, here);
+    }
+    // One colour at a time: the X library then sends each colour's boxes
+    // as one request.
+    std::stable_sort(fills.begin(), fills.end(),
+                     [](const PaintFill& a, const PaintFill& b) { return a.rgb < b.rgb; });
+    return true;
+}
+
+void THIPaintBox::sendFills(int x, int y) const {
+    for (size_t i = 0; i < m_fills.size(); ++i) {
+        const PaintFill& f = m_fills[i];
+        if (i == 0 || f.rgb != m_fills[i - 1].rgb)
+            fl_color(uchar(f.rgb >> 16), uchar(f.rgb >> 8), uchar(f.rgb));
+        fl_rectf(x + f.x0, y + f.y0, f.x1 - f.x0, f.y1 - f.y0);
+    }
+}
+
+// Straight to the window, outside FLTK's redraw: a redraw of a double-
+// buffered window copies the whole damaged box from its back buffer, which
+// for a frame of bars costs the X server far more than the bars. The back
+// buffer gets the same fills, so that what it copies later (an expose, a
+// neighbour's redraw) shows this frame too.
+void THIPaintBox::fillNow(int x0, int y0, int x1, int y1) {
+    Fl_Window* win = m_widget->window();
+    win->make_current();
+    sendFills(m_widget->x(), m_widget->y());
+    if (Fl_X* xi = Fl_X::i(win); xi && xi->other_xid) {
+        const Window front = fl_window;
+        fl_window = xi->other_xid;
+        sendFills(m_widget->x(), m_widget->y());
+        fl_window = front;
+    }
+    noteShown(x0, y0, x1, y1);
+}
+
 void THIPaintBox::copyArea(int x, int y, int x0, int y0, int x1, int y1) {
     const size_t stride = static_cast<size_t>(m_bitmap.width()) * 3;
     const uint8_t* from = m_bitmap.rgb() + y0 * stride + static_cast<size_t>(x0) * 3;
     fl_draw_image(from, x + x0, y + y0, x1 - x0, y1 - y0, 3, static_cast<int>(stride));
+    noteShown(x0, y0, x1, y1);
+}
+
+void THIPaintBox::noteShown(int x0, int y0, int x1, int y1) {
+    const size_t stride = static_cast<size_t>(m_bitmap.width()) * 3;
     if (m_onScreen.size() != stride * m_bitmap.height())
         m_onScreen.assign(m_bitmap.rgb(), m_bitmap.rgb() + stride * m_bitmap.height());
     else
-        for (int row = y0; row < y1; ++row)
-            std::memcpy(&m_onScreen[row * stride + static_cast<size_t>(x0) * 3],
-                        from + (row - y0) * stride, static_cast<size_t>(x1 - x0) * 3);
+        for (int row = y0; row < y1; ++row) {
+            const size_t at = row * stride + static_cast<size_t>(x0) * 3;
+            std::memcpy(&m_onScreen[at], m_bitmap.rgb() + at, static_cast<size_t>(x1 - x0) * 3);
+        }
     m_shownChanges = m_bitmap.changeCount();
     ++m_copies;
 }

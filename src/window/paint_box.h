@@ -12,6 +12,12 @@
 #include <cstdint>
 #include <vector>
 
+// A box of pixels [x0, x1) x [y0, y1) of one colour (RGB bytes packed).
+struct PaintFill {
+    int x0, x1, y0, y1;
+    uint32_t rgb;
+};
+
 class THIPaintBox : public THIWin {
 public:
     Color clearColor = clBtnFace;
@@ -46,10 +52,27 @@ private:
     // the screen; false when none does.
     bool changedArea(int& x0, int& y0, int& x1, int& y1);
     void copyArea(int x, int y, int x0, int y0, int x1, int y1);
+    // The screen shows a whole frame of the bitmap (m_onScreen holds it).
+    bool shownWhole() const {
+        return !m_bitmap.empty() &&
+               m_onScreen.size() == static_cast<size_t>(m_bitmap.width()) * 3 * m_bitmap.height();
+    }
+    // The changed pixels of the box as rectangles of one colour, into
+    // m_fills; false when they would make too many.
+    bool findFills(int x0, int y0, int x1, int y1);
+    // Draws m_fills at (x, y) of the current drawable.
+    void sendFills(int x, int y) const;
+    // Draws m_fills on the window at once.
+    void fillNow(int x0, int y0, int x1, int y1);
+    // The box [x0, x1) x [y0, y1) of the screen now shows the bitmap.
+    void noteShown(int x0, int y0, int x1, int y1);
 
     Bitmap m_bitmap;
     std::vector<uint8_t> m_onScreen; // what the copies put on the screen
     uint64_t m_shownChanges = 0;     // the bitmap's change count m_onScreen matches
     uint64_t m_copies = 0;
     bool m_refreshDue = false;
+    // fillChanges's working lists, kept so that a frame allocates nothing.
+    std::vector<PaintFill> m_fills;
+    std::vector<size_t> m_fillsAbove, m_fillsHere;
 };

@@ -66,6 +66,16 @@ TEST(SampleHistory, MixesToMonoAndAnswersWhatIsHeard) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(all[i], 0.0f);
     EXPECT_NEAR(all[11], 0.1f, 1e-4);
+    // Across the ring's end, frames come back in the order they were pushed.
+    std::vector<int16_t> ramp(13);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int16_t(1000 * (i + 1));
+    history.push(ramp.data(), ramp.size(), 1);
+    history.copy_ending(2, all, 10);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(all[i], 0.0f) << i; // overwritten
+    for (int i = 4; i < 10; ++i)
+        EXPECT_FLOAT_EQ(all[i], float(1000 * (i + 2)) / 32768.0f) << i;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cstdio>
@@ -747,6 +748,104 @@ TEST_F(MainWindowTest, PaintBoxDrawsThroughItsBitmapAndSkipsUnchangedCopies) {
     box.refresh(none, 0);
     ASSERT_TRUE(gui::waitFor([&] { return box.copies() == copies + 2; }));
     EXPECT_EQ(gui::grab().at(o.x + 200, o.y + 100), 0x0000FFu);
+}
+
+// Draws one of a set of pictures into the paint box: spectrum-like bars
+// with peak marks at given heights, or a speckle of many colours.
+struct FramePainter : Element {
+    Link bitmapInput;
+    std::vector<int> bars; // heights, one a 6-px slot; empty: the speckle
+    int draws = 0;
+    void draw(TData& v, uint16_t) {
+        ++draws;
+        auto* bmp = static_cast<Bitmap*>(readObject(v, bitmapInput, nullptr));
+        if (!bmp)
+            return;
+        bmp->fill(resolveColor(clBtnFace));
+        if (bars.empty()) {
+            for (int y = 0; y < bmp->height(); ++y)
+                for (int x = 0; x < bmp->width(); ++x)
+                    bmp->setPixel(x, y, Color((x * 2654435761u + y * 40503u) & 0xFFFFFF));
+            return;
+        }
+        const int base = bmp->height() - 2;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            const int x = int(i) * 6;
+            bmp->fillBox(x, base - bars[i], x + 5, base, 0x2D2D2D);
+            bmp->fillBox(x, base - bars[i] - 3, x + 5, base - bars[i] - 2, 0x0000FD);
+        }
+    }
+    Link link() { return makeLink<&FramePainter::draw>(this); }
+};
+
+TEST_F(MainWindowTest, PaintBoxScreenMatchesItsBitmapFrameAfterFrame) {
+    // Frames that change a few bars, many bars, every pixel (more changes
+    // than are worth sending as boxes) and back: after each, the screen
+    // shows exactly the bitmap, and so does an expose of the box (what the
+    // window's back buffer holds).
+    THIPaintBox& box = *c.spectrumBox;
+    FramePainter painter;
+    painter.bitmapInput = makeLink<&THIPaintBox::image>(&box);
+    box.onDraw = painter.link();
+    const std::vector<std::vector<int>> frames = {
+        {10, 20, 30, 40, 50, 60, 70, 80},
+        {10, 25, 30, 35, 50, 60, 70, 80},
+        {100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0,
+         100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100},
+        {},
+        {5, 5, 5},
+        {},
+        {},
+        {0},
+    };
+    // Pixels of the box on the screen that differ from the bitmap, and the first.
+    std::string firstWrong;
+    auto wrongPixels = [&] {
+        const gui::Screenshot shot = gui::grab();
+        const gui::Point o = origin();
+        const Bitmap& bmp = box.bitmap();
+        int wrong = 0;
+        for (int y = 0; y < bmp.height(); ++y)
+            for (int x = 0; x < bmp.width(); ++x) {
+                const Color c = bmp.pixel(x, y); // 0x00BBGGRR
+                const uint32_t rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+                if (shot.at(o.x + box.left + x, o.y + box.top + y) != rgb && wrong++ == 0)
+                    firstWrong = std::to_string(x) + "," + std::to_string(y);
+            }
+        return wrong;
+    };
+    TData none;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        // A redraw of one pixel elsewhere: FLTK copies it from a back buffer
+        // it then holds as good, so an expose later copies from it too.
+        win()->damage(FL_DAMAGE_ALL, 0, 0, 1, 1);
+        Fl::flush();
+        // The first frame as after a resize: nothing of it is on the screen yet.
+        if (f == 0)
+            box.resized(box.bitmap().width(), box.bitmap().height());
+        painter.bars = frames[f];
+        const int before = painter.draws;
+        const uint64_t copies = box.copies();
+        box.refresh(none, 0);
+        ASSERT_TRUE(gui::waitFor([&] { return painter.draws > before; })) << "frame " << f;
+        if (f > 0 && frames[f] == frames[f - 1]) {
+            EXPECT_EQ(box.copies(), copies) << "frame " << f << " changes nothing";
+            continue;
+        }
+        ASSERT_TRUE(gui::waitFor([&] { return box.copies() > copies; })) << "frame " << f;
+        EXPECT_EQ(wrongPixels(), 0) << "frame " << f << ": first wrong pixel at " << firstWrong;
+
+        // Spoil the box on the screen behind FLTK's back, then expose it.
+        const Window xid = fl_xid(win());
+        GC gc = DefaultGC(fl_display, fl_screen);
+        XSetForeground(fl_display, gc, 0x123456);
+        XFillRectangle(fl_display, xid, gc, box.left, box.top, unsigned(box.width),
+                       unsigned(box.height));
+        XClearArea(fl_display, xid, box.left, box.top, unsigned(box.width),
+                   unsigned(box.height), True);
+        EXPECT_TRUE(gui::waitFor([&] { return wrongPixels() == 0; }))
+            << "frame " << f << " after an expose: first wrong pixel at " << firstWrong;
+    }
 }
 
 TEST_F(MainWindowTest, DebugMessagesShowInABoxCaptionedStringDebug) {

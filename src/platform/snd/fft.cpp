@@ -30,8 +30,10 @@ void Fft1024::magnitudes(const float* samples, float* out, bool hann) {
     }
     kiss_fftr(m_config, in, spectrum);
     const float scale = 2.0f / float(size);
+    // Samples are within -1..1, so the squares cannot overflow: a plain
+    // square root, several times cheaper than hypot's careful one.
     for (size_t k = 0; k < bins; ++k)
-        out[k] = std::hypot(spectrum[k].r, spectrum[k].i) * scale;
+        out[k] = std::sqrt(spectrum[k].r * spectrum[k].r + spectrum[k].i * spectrum[k].i) * scale;
 }
 
 } // namespace snd

@@ -6,31 +6,32 @@
 
 TClassMultiBase::~TClassMultiBase() { delete bridge; }
 
-namespace {
+// --- MultiContainer -----------------------------------------------------------
 
-// Calls the factory and hands the new bridge to `keep`. An instance built
-// after the program started gets its own start-up entries run; one built
-// during construction leaves them for the start.
-template <class Keep> void buildInstance(MultiFactory factory, const MultiParents& parents, Keep keep) {
+void MultiContainer::bindFactory(MultiFactory factory) {
+    createInstance = factory;
+    if (mode == 0)
+        buildInstance();
+}
+
+void MultiContainer::buildInstance() {
     const bool wasStarted = started();
     setStarted(false);
-    keep(factory(parents));
+    keep(createInstance({this, parentControl, parent}));
     if (wasStarted)
         runStartup();
 }
 
-} // namespace
-
 // --- THIEditMulti -------------------------------------------------------------
 
 void THIEditMulti::exit(TData& value, uint16_t index) {
-    auto* c = static_cast<THIMultiElement*>(container);
+    auto* c = static_cast<MultiContainer*>(container);
     if (index < c->output.size())
         fireEvent(c->output[index], value);
 }
 
 void THIEditMulti::fetch(TData& value, uint16_t index) {
-    auto* c = static_cast<THIMultiElement*>(container);
+    auto* c = static_cast<MultiContainer*>(container);
     if (index < c->dataInput.size())
         readRaw(value, c->dataInput[index]);
     else
@@ -44,19 +45,9 @@ THIMultiElement::~THIMultiElement() {
         delete bridge->scheme; // the scheme deletes its inner elements, then the bridge
 }
 
-void THIMultiElement::build() {
-    buildInstance(createInstance, {this, parentControl, parent}, [&](THIEditMulti* b) { bridge = b; });
-}
-
-void THIMultiElement::bindFactory(MultiFactory factory) {
-    createInstance = factory;
-    if (mode == 0)
-        build();
-}
-
 void THIMultiElement::input(TData& value, uint16_t index) {
     if (!bridge && createInstance)
-        build();
+        buildInstance();
     if (bridge && index < bridge->entry.size())
         fireEvent(bridge->entry[index], value);
 }
@@ -67,16 +58,6 @@ THIMultiElementEx::~THIMultiElementEx() {
     TData value;
     deleteAllInstances(value, 0xFFFF); // beyond every entry: no last event
     instances.clear();
-}
-
-void THIMultiElementEx::bindFactory(MultiFactory factory) {
-    createInstance = factory;
-    if (mode != 0)
-        return;
-    buildInstance(createInstance, {this, parentControl, parent}, [&](THIEditMulti* b) {
-        current = b;
-        instances.push_back(b);
-    });
 }
 
 void THIMultiElementEx::input(TData& value, uint16_t index) {

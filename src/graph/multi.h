@@ -7,6 +7,7 @@
 #include "graph/data.h"
 #include "graph/element.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,9 +55,37 @@ public:
     virtual ~TClassMultiBase();
 };
 
-class THIMultiElement : public Element {
+// What every sub-scheme class shares. `Scheme` (the class itself) derives
+// from SubScheme<Scheme, its bridge class>; this base keeps the parent
+// schema and creates the bridge with its entries before Scheme's inner
+// elements, pointing it at the container and at this instance (plain fields
+// no one reads until the links are made). Scheme then creates its inner
+// elements in order as members, which go in reverse order before the base
+// deletes the bridge, and makes its inner links.
+template <class Scheme, class Bridge = THIEditMulti> class SubScheme : public TClassMultiBase {
 public:
-    THIEditMulti* bridge = nullptr;
+    // The factory the schema binds to the container.
+    static THIEditMulti* createInstance(const MultiParents& parents) {
+        return (new Scheme(parents))->bridge;
+    }
+
+    // The instance's own reference to its bridge, as its bridge class.
+    Bridge* const EditMulti;
+
+protected:
+    SubScheme(const MultiParents& parents, size_t entries) : EditMulti(new Bridge) {
+        bridge = EditMulti;
+        parent = parents.parentSchema;
+        EditMulti->entry.resize(entries);
+        EditMulti->container = parents.container;
+        EditMulti->scheme = this;
+    }
+};
+
+// What both containers hold: the factory of their sub-scheme class, the
+// owners an instance is built with, and their outer points.
+class MultiContainer : public Element {
+public:
     MultiFactory createInstance = nullptr;
     Element* parentControl = nullptr;
     uint8_t mode = 0;
@@ -64,12 +93,26 @@ public:
     std::vector<Link> dataInput;
     void* parent = nullptr;
 
-    ~THIMultiElement() override;
+    // Stores the factory; with mode 0 builds the instance at once.
     void bindFactory(MultiFactory factory);
+
+protected:
+    // Calls the factory and hands the new bridge to keep(). An instance
+    // built after the program started gets its own start-up entries run; one
+    // built during construction leaves them for the start.
+    void buildInstance();
+    virtual void keep(THIEditMulti* bridge) = 0;
+};
+
+class THIMultiElement : public MultiContainer {
+public:
+    THIEditMulti* bridge = nullptr;
+
+    ~THIMultiElement() override;
     void input(TData& value, uint16_t index);
 
 private:
-    void build();
+    void keep(THIEditMulti* b) override { bridge = b; }
 };
 
 class THIEditMultiEx;
@@ -80,23 +123,22 @@ struct RunningRecord {
     RunningRecord* below;
 };
 
-class THIMultiElementEx : public Element {
+class THIMultiElementEx : public MultiContainer {
 public:
     THIEditMulti* current = nullptr;
-    MultiFactory createInstance = nullptr;
     std::vector<THIEditMulti*> instances;
-    Element* parentControl = nullptr;
-    uint8_t mode = 0;
     RunningRecord* running = nullptr;
-    std::vector<Link> output;
-    std::vector<Link> dataInput;
-    void* parent = nullptr;
 
     ~THIMultiElementEx() override;
-    void bindFactory(MultiFactory factory);
     void input(TData& value, uint16_t index);
     void deleteInstance(TData& value, uint16_t index);
     void deleteAllInstances(TData& value, uint16_t index);
+
+private:
+    void keep(THIEditMulti* b) override {
+        current = b;
+        instances.push_back(b);
+    }
 };
 
 // Bridge of a THIMultiElementEx instance: keeps the container's running chain.

@@ -3,19 +3,10 @@
 
 const char* const kLogFile = "C:\\list.txt";
 
-void setUpContainer(THIMultiElement& c, int outputs, int dataInputs, Element* parentControl,
+void setUpContainer(MultiContainer& c, int outputs, int dataInputs, Element* parentControl,
                     void* schema) {
     c.parentControl = parentControl;
     c.mode = 0; // the instance is built at bindFactory
-    c.output.resize(outputs);
-    c.dataInput.resize(dataInputs);
-    c.parent = schema;
-}
-
-void setUpContainer(THIMultiElementEx& c, int outputs, int dataInputs, Element* parentControl,
-                    void* schema) {
-    c.parentControl = parentControl;
-    c.mode = 0;
     c.output.resize(outputs);
     c.dataInput.resize(dataInputs);
     c.parent = schema;

@@ -59,9 +59,7 @@ extern const std::string kAboutText;
 void setUpHub(THIHub& hub, uint8_t inputs, uint8_t outputs);
 
 // A container's points and owners, as the schema gives them at creation.
-void setUpContainer(THIMultiElement& c, int outputs, int dataInputs, Element* parentControl,
-                    void* schema);
-void setUpContainer(THIMultiElementEx& c, int outputs, int dataInputs, Element* parentControl,
+void setUpContainer(MultiContainer& c, int outputs, int dataInputs, Element* parentControl,
                     void* schema);
 
 namespace volume {

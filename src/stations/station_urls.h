@@ -12,17 +12,12 @@
 #include <array>
 #include <memory>
 
-class TClassMultiElement_25C9E40 : public TClassMultiBase {
+class TClassMultiElement_25C9E40 : public SubScheme<TClassMultiElement_25C9E40> {
 public:
     explicit TClassMultiElement_25C9E40(const MultiParents& parents);
-    ~TClassMultiElement_25C9E40() override;
 
-    // The factory the schema binds to the StationUrls container.
-    static THIEditMulti* createInstance(const MultiParents& parents);
-
-    THIEditMulti* EditMulti = nullptr; // the same bridge the base owns
-    // Inner elements in creation order; members are destroyed in reverse.
-    // ChannelUrl0..3: one constant a channel, its stream's URL.
+    // Inner elements in creation order, destroyed from UrlHub back to
+    // ChannelUrl0. ChannelUrl0..3: one constant a channel, its stream's URL.
     std::array<std::unique_ptr<THIDoData>, kChannelCount> ChannelUrl;
     std::unique_ptr<THIIndexToChanel> ChannelRouter;
     std::unique_ptr<THIHub> UrlHub;

@@ -11,16 +11,12 @@
 
 #include <memory>
 
-class TClassMultiElementEx_25CA050 : public TClassMultiBase {
+class TClassMultiElementEx_25CA050
+    : public SubScheme<TClassMultiElementEx_25CA050, THIEditMultiEx> {
 public:
     explicit TClassMultiElementEx_25CA050(const MultiParents& parents);
-    ~TClassMultiElementEx_25CA050() override;
 
-    // The factory the schema binds to the TitleCleaner container.
-    static THIEditMulti* createInstance(const MultiParents& parents);
-
-    THIEditMultiEx* EditMultiEx = nullptr; // the same bridge the base owns
-    // Inner elements in creation order; members are destroyed in reverse.
+    // Inner elements in creation order, destroyed from CleanJoin back.
     std::unique_ptr<THIDelete> HeadCut;
     std::unique_ptr<THIDelete> TailCut;
     std::unique_ptr<THIHub> CleanFork;

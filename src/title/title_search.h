@@ -15,16 +15,11 @@
 // Yandex web search; lr=55 is the search region.
 inline constexpr const char* kSearchMask = "https://yandex.ru/search/?text=%1&lr=55";
 
-class TClassMultiElement_25CA7E0 : public TClassMultiBase {
+class TClassMultiElement_25CA7E0 : public SubScheme<TClassMultiElement_25CA7E0> {
 public:
     explicit TClassMultiElement_25CA7E0(const MultiParents& parents);
-    ~TClassMultiElement_25CA7E0() override;
 
-    // The factory the schema binds to the TitleSearch container.
-    static THIEditMulti* createInstance(const MultiParents& parents);
-
-    THIEditMulti* EditMulti = nullptr; // the same bridge the base owns
-    // Inner elements in creation order; members are destroyed in reverse.
+    // Inner elements in creation order, destroyed from SearchText back.
     std::unique_ptr<THIFormatStr> SearchUrl;
     std::unique_ptr<THIWinExec> SearchLauncher;
     std::unique_ptr<THIUrlEncode> SearchText;

@@ -51,7 +51,25 @@ void IcyReader::reset(size_t metaint) {
     m_pending.clear();
 }
 
+namespace {
+
+// The next bytes of the input, at most `left` of them; the input and `left`
+// move past them.
+std::string_view take(const char*& data, size_t& size, size_t& left) {
+    std::string_view part(data, std::min(size, left));
+    data += part.size();
+    size -= part.size();
+    left -= part.size();
+    return part;
+}
+
+} // namespace
+
+// A block has ended: the next audio run starts, unless the block was no
+// block at all and the reader has lost its place.
 void IcyReader::block_done(Sink& sink) {
+    m_state = State::Audio;
+    m_audio_left = m_metaint;
     if (!shaped_like_block(m_meta)) {
         m_state = State::Lost;
         m_has_pending = false;
@@ -89,11 +107,8 @@ void IcyReader::push(const char* data, size_t size, Sink& sink) {
     while (size > 0) {
         switch (m_state) {
         case State::Audio: {
-            size_t take = std::min(size, m_audio_left);
-            sink.on_audio(data, take);
-            data += take;
-            size -= take;
-            m_audio_left -= take;
+            std::string_view part = take(data, size, m_audio_left);
+            sink.on_audio(part.data(), part.size());
             if (m_audio_left == 0)
                 m_state = State::Length;
             break;
@@ -103,27 +118,16 @@ void IcyReader::push(const char* data, size_t size, Sink& sink) {
             ++data;
             --size;
             m_meta.clear();
-            if (m_meta_left == 0) {
-                m_state = State::Audio;
-                m_audio_left = m_metaint;
+            if (m_meta_left == 0)
                 block_done(sink);
-            } else {
+            else
                 m_state = State::Meta;
-            }
             break;
-        case State::Meta: {
-            size_t take = std::min(size, m_meta_left);
-            m_meta.append(data, take);
-            data += take;
-            size -= take;
-            m_meta_left -= take;
-            if (m_meta_left == 0) {
-                m_state = State::Audio;
-                m_audio_left = m_metaint;
+        case State::Meta:
+            m_meta.append(take(data, size, m_meta_left));
+            if (m_meta_left == 0)
                 block_done(sink);
-            }
             break;
-        }
         case State::Lost:
             return;
         }

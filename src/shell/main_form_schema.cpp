@@ -21,11 +21,21 @@ void trace(const std::string& line) {
 
 void setSchemaTrace(SchemaTrace t) { g_trace = t; }
 
-template <class T> T* TClassMainForm_29D1540::create(T*& slot, const char* name, const char* className) {
-    slot = new T();
-    m_created.push_back({slot, name});
+// Creates the element at `slot` and hands it alone to `setUp`, so that it
+// has its settings before the next element is created.
+template <class T>
+T* TClassMainForm_29D1540::create(T* PlayerElements::*slot, const char* name,
+                                  const char* className, SetUp setUp) {
+    T* element = new T();
+    this->*slot = element;
+    m_created.push_back({element, name});
     trace(std::string("+") + name + " " + className);
-    return slot;
+    if (setUp) {
+        PlayerElements alone;
+        alone.*slot = element;
+        setUp(alone);
+    }
+    return element;
 }
 
 TClassMainForm_29D1540::TClassMainForm_29D1540() {
@@ -35,12 +45,11 @@ TClassMainForm_29D1540::TClassMainForm_29D1540() {
     createElements();
     makeLinks();
     finish();
-    restSpectrumWhenIdle();
+    restSpectrumWhenIdle(*this);
 }
 
 TClassMainForm_29D1540::~TClassMainForm_29D1540() {
-    setSndChannelChangeListener(nullptr);
-    MainWindow->setSeenChanged(nullptr);
+    endSpectrumRest(*this);
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
         trace(std::string("-") + it->name);
         delete it->element;
@@ -66,100 +75,79 @@ const char* TClassMainForm_29D1540::elementName(const void* element) const {
 
 void TClassMainForm_29D1540::createElements() {
     // Each element is created and given its settings before the next one.
-    create(MainWindow, "MainWindow", "THIMainForm");
+    using E = PlayerElements;
+    // clang-format off
+    create(&E::MainWindow, "MainWindow", "THIMainForm");
     setUpMainWindow(*MainWindow);
     THIMainForm& form = *MainWindow;
-    create(AudioInit, "AudioInit", "THISND_Init");
-    playback::setUpInit(*AudioInit);
-    create(Player, "Player", "THISND_ChannelPlay");
-    playback::setUpPlayer(*Player);
-    create(VolumeSetter, "VolumeSetter", "THISND_ChannelAttribute");
-    volume::setUpSetter(*VolumeSetter);
-    create(VolumeScale, "VolumeScale", "THIMath");
-    volume::setUpScale(*VolumeScale);
-    create(Placeholder_, "Placeholder", "Placeholder");
-    create(VolumeBar, "VolumeBar", "THIScrollBar");
+    create(&E::AudioInit, "AudioInit", "THISND_Init", setUpPlayback);
+    create(&E::Player, "Player", "THISND_ChannelPlay", setUpPlayback);
+    create(&E::VolumeSetter, "VolumeSetter", "THISND_ChannelAttribute", setUpVolume);
+    create(&E::VolumeScale, "VolumeScale", "THIMath", setUpVolume);
+    create(&E::Placeholder_, "Placeholder", "Placeholder");
+    create(&E::VolumeBar, "VolumeBar", "THIScrollBar");
     setUpVolumeBar(*VolumeBar, form);
-    create(VolumeLabel, "VolumeLabel", "THILabel");
+    create(&E::VolumeLabel, "VolumeLabel", "THILabel");
     setUpVolumeLabel(*VolumeLabel, form);
-    create(VolumeHub, "VolumeHub", "THIHub");
-    volume::setUpHub(*VolumeHub);
-    create(Stream, "Stream", "THISND_StreamCreateURL");
-    playback::setUpStream(*Stream);
-    create(StartButton, "StartButton", "THIButton");
+    create(&E::VolumeHub, "VolumeHub", "THIHub", setUpVolume);
+    create(&E::Stream, "Stream", "THISND_StreamCreateURL", setUpPlayback);
+    create(&E::StartButton, "StartButton", "THIButton");
     setUpStartButton(*StartButton, form);
-    create(StopButton, "StopButton", "THIButton");
+    create(&E::StopButton, "StopButton", "THIButton");
     setUpStopButton(*StopButton, form);
-    create(Stopper, "Stopper", "THISND_ChannelStop");
-    create(TagReader, "TagReader", "THISND_ChannelEnumTags");
-    title::setUpTagReader(*TagReader);
-    create(TitleEdit, "TitleEdit", "THIEdit");
+    create(&E::Stopper, "Stopper", "THISND_ChannelStop");
+    create(&E::TagReader, "TagReader", "THISND_ChannelEnumTags", setUpTitle);
+    create(&E::TitleEdit, "TitleEdit", "THIEdit");
     setUpTitleEdit(*TitleEdit, form);
-    create(StreamHub, "StreamHub", "THIHub");
-    title::setUpStreamHub(*StreamHub);
-    create(Spectrum, "Spectrum", "THISND_ChannelVisibleSpectrum");
-    spectrum::setUpSpectrum(*Spectrum);
-    create(SpectrumBox, "SpectrumBox", "THIPaintBox");
+    create(&E::StreamHub, "StreamHub", "THIHub", setUpTitle);
+    create(&E::Spectrum, "Spectrum", "THISND_ChannelVisibleSpectrum", setUpSpectrum);
+    create(&E::SpectrumBox, "SpectrumBox", "THIPaintBox");
     setUpSpectrumBox(*SpectrumBox, form);
-    create(SpectrumTimer, "SpectrumTimer", "THITimer");
-    spectrum::setUpTimer(*SpectrumTimer);
-    create(TitleCleaner, "TitleCleaner", "THIMultiElementEx");
-    setUpContainer(*TitleCleaner, 1, 1, MainWindow, this);
-    create(ErrorText, "ErrorText", "THIStrCat");
-    playback::setUpErrorText(*ErrorText);
-    create(ErrorBox, "ErrorBox", "THIMessage");
-    playback::setUpErrorBox(*ErrorBox);
-    create(HelpButton, "HelpButton", "THIButton");
+    create(&E::SpectrumTimer, "SpectrumTimer", "THITimer", setUpSpectrum);
+    own(*create(&E::TitleCleaner, "TitleCleaner", "THIMultiElementEx", setUpTitle));
+    create(&E::ErrorText, "ErrorText", "THIStrCat", setUpPlayback);
+    create(&E::ErrorBox, "ErrorBox", "THIMessage", setUpPlayback);
+    create(&E::HelpButton, "HelpButton", "THIButton");
     setUpHelpButton(*HelpButton, form);
-    create(AboutBox, "AboutBox", "THIMessage");
-    playback::setUpAboutBox(*AboutBox);
-    create(StartupHub, "StartupHub", "THIHub");
-    setUpHub(*StartupHub, 1, 4);
-    create(TitleClipboard, "TitleClipboard", "THIClipboard");
-    create(ClockTimer, "ClockTimer", "THITimer");
-    clockface::setUpTimer(*ClockTimer);
-    create(Clock, "Clock", "THITime");
-    clockface::setUpTime(*Clock);
-    create(ClockLabel, "ClockLabel", "THILabel");
+    create(&E::AboutBox, "AboutBox", "THIMessage", setUpPlayback);
+    setUpHub(create(&E::StartupHub, "StartupHub", "THIHub"), 1, 4);
+    create(&E::TitleClipboard, "TitleClipboard", "THIClipboard");
+    create(&E::ClockTimer, "ClockTimer", "THITimer", setUpClock);
+    create(&E::Clock, "Clock", "THITime", setUpClock);
+    create(&E::ClockLabel, "ClockLabel", "THILabel");
     setUpClockLabel(*ClockLabel, form);
-    create(StationCombo, "StationCombo", "THIComboBox");
+    create(&E::StationCombo, "StationCombo", "THIComboBox");
     setUpStationCombo(*StationCombo, form);
-    create(StationUrls, "StationUrls", "THIMultiElement");
-    setUpContainer(*StationUrls, 1, 0, MainWindow, this);
-    create(UrlMemory, "UrlMemory", "THIMemory");
-    stations::setUpUrlMemory(*UrlMemory);
-    create(StationHub, "StationHub", "THIHub");
-    stations::setUpHub(*StationHub);
-    create(OpenHub, "OpenHub", "THIHub");
-    playback::setUpOpenHub(*OpenHub);
-    create(VolumeDefault, "VolumeDefault", "THIDoData");
-    volume::setUpDefault(*VolumeDefault);
-    create(VolumeResetHub, "VolumeResetHub", "THIHub");
-    volume::setUpResetHub(*VolumeResetHub);
-    create(VolumeLabelHub, "VolumeLabelHub", "THIHub");
-    volume::setUpLabelHub(*VolumeLabelHub);
-    create(LogSaveName, "LogSaveName", "THIDoData");
-    title::setUpLogName(*LogSaveName);
-    create(LogLoadName, "LogLoadName", "THIDoData");
-    title::setUpLogName(*LogLoadName);
-    create(TitleLog, "TitleLog", "THIStrList");
-    title::setUpLog(*TitleLog);
-    create(PlayHub, "PlayHub", "THIHub");
-    playback::setUpPlayHub(*PlayHub);
-    create(FirstStation, "FirstStation", "THIDoData");
-    stations::setUpFirstStation(*FirstStation);
-    create(TitleCharset, "TitleCharset", "THICharset");
-    title::setUpCharset(*TitleCharset);
-    create(TitleSearch, "TitleSearch", "THIMultiElement");
-    setUpContainer(*TitleSearch, 0, 1, MainWindow, this);
-    create(SearchButton, "SearchButton", "THIButton");
+    own(*create(&E::StationUrls, "StationUrls", "THIMultiElement", setUpStations));
+    create(&E::UrlMemory, "UrlMemory", "THIMemory", setUpStations);
+    create(&E::StationHub, "StationHub", "THIHub", setUpStations);
+    create(&E::OpenHub, "OpenHub", "THIHub", setUpPlayback);
+    create(&E::VolumeDefault, "VolumeDefault", "THIDoData", setUpVolume);
+    create(&E::VolumeResetHub, "VolumeResetHub", "THIHub", setUpVolume);
+    create(&E::VolumeLabelHub, "VolumeLabelHub", "THIHub", setUpVolume);
+    create(&E::LogSaveName, "LogSaveName", "THIDoData", setUpTitle);
+    create(&E::LogLoadName, "LogLoadName", "THIDoData", setUpTitle);
+    create(&E::TitleLog, "TitleLog", "THIStrList", setUpTitle);
+    create(&E::PlayHub, "PlayHub", "THIHub", setUpPlayback);
+    create(&E::FirstStation, "FirstStation", "THIDoData", setUpStations);
+    create(&E::TitleCharset, "TitleCharset", "THICharset", setUpTitle);
+    own(*create(&E::TitleSearch, "TitleSearch", "THIMultiElement", setUpTitle));
+    create(&E::SearchButton, "SearchButton", "THIButton");
     setUpSearchButton(*SearchButton, form);
+    // clang-format on
+}
+
+// A container's owners: the main window as the parent control of its
+// instances' windows (none has any), and this schema.
+void TClassMainForm_29D1540::own(MultiContainer& container) {
+    container.parentControl = MainWindow;
+    container.parent = this;
 }
 
 void TClassMainForm_29D1540::makeLinks() {
     LinkPlan links;
     const Door titleText = door<&THIEdit::text>(TitleEdit, 0, "text");
-    const title::Box titleBox{door<&THIEdit::setText>(TitleEdit, 0, "setText"), titleText};
+    const TitleBox titleBox{door<&THIEdit::setText>(TitleEdit, 0, "setText"), titleText};
 
     // The program's start: StartupHub starts the library, opens the first
     // channel, starts the clock and shows the first channel in the box.
@@ -172,22 +160,13 @@ void TClassMainForm_29D1540::makeLinks() {
     links.add(29, *StartupHub, "out3", StartupHub->out[3], door<&THIDoData::send>(FirstStation, 0, "send"));
     // clang-format on
 
-    volume::wire({*VolumeSetter, *VolumeScale, *VolumeBar, *VolumeLabel, *VolumeHub, *VolumeDefault,
-                  *VolumeResetHub, *VolumeLabelHub},
-                 links);
-    playback::wire({*AudioInit, *Player, *Stream, *StartButton, *StopButton, *Stopper, *ErrorText,
-                    *ErrorBox, *HelpButton, *AboutBox, *OpenHub, *PlayHub, *UrlMemory, *StreamHub,
-                    *LogLoadName},
-                   links);
-    stations::wire({*StationCombo, *StationUrls, *UrlMemory, *StationHub, *FirstStation, *OpenHub,
-                    *VolumeResetHub, *PlayHub},
-                   links);
-    title::wire({*StreamHub, *TagReader, *TitleCharset, *TitleCleaner, *TitleLog, *LogSaveName,
-                 *LogLoadName, titleBox},
-                links);
-    title::wire({*TitleClipboard, *TitleSearch, *SearchButton, titleText}, links);
-    spectrum::wire({*Spectrum, *SpectrumBox, *SpectrumTimer}, links);
-    clockface::wire({*ClockTimer, *Clock, *ClockLabel}, links);
+    wireVolume(*this, links);
+    wirePlayback(*this, links);
+    wireStations(*this, links);
+    wireTitle(*this, titleBox, links);
+    wireTitleActions(*this, titleText, links);
+    wireSpectrum(*this, links);
+    wireClock(*this, links);
 
     // Both ends of every link are named by the elements themselves.
     links.make([this](const LinkPlan::Entry& e) {
@@ -198,20 +177,6 @@ void TClassMainForm_29D1540::makeLinks() {
         trace("link " + std::to_string(e.number) + " " + (from ? from : "?") + ":" + e.output +
               " -> " + (to ? to : "?") + ":" + e.to.name + " " + std::to_string(e.to.link.index));
     });
-}
-
-// The spectrum's timer takes no ticks while they would change nothing on the
-// screen: while the window cannot be seen (a refresh paints nothing then),
-// or while the spectrum shows a stopped channel and nothing has been played,
-// stopped, opened or freed since. It wakes when either may have changed;
-// a window that shows again is repainted at once by the desktop's request.
-void TClassMainForm_29D1540::restSpectrumWhenIdle() {
-    THITimer* timer = SpectrumTimer;
-    THIPaintBox* box = SpectrumBox;
-    THISND_ChannelVisibleSpectrum* spectrum = Spectrum;
-    timer->restWhile([box, spectrum] { return !box->onScreen() || spectrum->atRest(); });
-    MainWindow->setSeenChanged([timer] { timer->wake(); });
-    setSndChannelChangeListener([timer] { timer->wake(); });
 }
 
 void TClassMainForm_29D1540::finish() {
@@ -234,14 +199,14 @@ void TClassMainForm_29D1540::finish() {
     trace("step 6 Spectrum");
     SpectrumBox->registerHint();
     trace("step 7 SpectrumBox");
-    title::bindCleaner(*TitleCleaner);
+    bindCleaner(*TitleCleaner);
     trace("step 8 TitleCleaner");
     for (THIWin* w : std::initializer_list<THIWin*>{HelpButton, ClockLabel, StationCombo})
         w->registerHint();
     trace("step 9 HelpButton ClockLabel StationCombo");
     trace("step 10 StationCombo");
-    stations::bindUrls(*StationUrls);
-    title::bindSearch(*TitleSearch);
+    bindUrls(*StationUrls);
+    bindSearch(*TitleSearch);
     trace("step 11 StationUrls TitleSearch");
     SearchButton->registerHint();
     trace("step 12 SearchButton");

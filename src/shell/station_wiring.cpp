@@ -5,34 +5,27 @@
 #include "stations/channels.h"
 #include "stations/station_urls.h"
 
-namespace stations {
-
-void setUpUrlMemory(THIMemory& urlMemory) {
-    urlMemory.setInitialValue(TData::Str(channelUrl(0)));
+void setUpStations(const PlayerElements& e) {
+    setUpContainer(e.StationUrls, 1, 0);
+    if (THIMemory* urlMemory = e.UrlMemory)
+        urlMemory->setInitialValue(TData::Str(channelUrl(0)));
+    setUpHub(e.StationHub, 1, 4);
+    if (THIDoData* firstStation = e.FirstStation)
+        firstStation->constant = TData::Str("0");
 }
 
-void setUpHub(THIHub& hub) {
-    ::setUpHub(hub, 1, 4);
-}
-
-void setUpFirstStation(THIDoData& firstStation) {
-    firstStation.constant = TData::Str("0");
-}
-
-void wire(const Parts& p, LinkPlan& links) {
+void wireStations(const PlayerElements& e, LinkPlan& links) {
     // clang-format off
-    links.add(33, p.combo, "onSelChange", p.combo.onSelChange, door<&THIHub::in>(&p.hub, 0, "in"));
-    links.add(34, p.urls, "output0", p.urls.output[0], door<&THIMemory::store>(&p.urlMemory, 0, "store"));
-    links.add(35, p.hub, "out0", p.hub.out[0], door<&THIMultiElement::input>(&p.urls, 0, "input"));
-    links.add(36, p.hub, "out1", p.hub.out[1], door<&THIHub::in>(&p.openHub, kOpenHubStation, "in"));
-    links.add(37, p.hub, "out2", p.hub.out[2], door<&THIHub::in>(&p.volumeResetHub, 0, "in"));
-    links.add(38, p.hub, "out3", p.hub.out[3], door<&THIHub::in>(&p.playHub, kPlayHubStation, "in"));
-    links.add(49, p.firstStation, "onSend", p.firstStation.onSend, door<&THIComboBox::select>(&p.combo, kComboSelect, "select"));
+    links.add(33, *e.StationCombo, "onSelChange", e.StationCombo->onSelChange, door<&THIHub::in>(e.StationHub, 0, "in"));
+    links.add(34, *e.StationUrls, "output0", e.StationUrls->output[0], door<&THIMemory::store>(e.UrlMemory, 0, "store"));
+    links.add(35, *e.StationHub, "out0", e.StationHub->out[0], door<&THIMultiElement::input>(e.StationUrls, 0, "input"));
+    links.add(36, *e.StationHub, "out1", e.StationHub->out[1], door<&THIHub::in>(e.OpenHub, kOpenHubStation, "in"));
+    links.add(37, *e.StationHub, "out2", e.StationHub->out[2], door<&THIHub::in>(e.VolumeResetHub, 0, "in"));
+    links.add(38, *e.StationHub, "out3", e.StationHub->out[3], door<&THIHub::in>(e.PlayHub, kPlayHubStation, "in"));
+    links.add(49, *e.FirstStation, "onSend", e.FirstStation->onSend, door<&THIComboBox::select>(e.StationCombo, kComboSelect, "select"));
     // clang-format on
 }
 
 void bindUrls(THIMultiElement& urls) {
     urls.bindFactory(TClassMultiElement_25C9E40::createInstance);
 }
-
-} // namespace stations

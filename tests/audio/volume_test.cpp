@@ -30,11 +30,17 @@ protected:
 
     void wire() {
         volumeSetter.Channel = &channelHandle;
-        const volume::Parts parts{volumeSetter, volumeScale,   volumeBar,      volumeLabel,
-                                  volumeHub,    volumeDefault, volumeResetHub, volumeLabelHub};
-        volume::setUp(parts);
+        const PlayerElements e{.VolumeSetter = &volumeSetter,
+                               .VolumeScale = &volumeScale,
+                               .VolumeBar = &volumeBar,
+                               .VolumeLabel = &volumeLabel,
+                               .VolumeHub = &volumeHub,
+                               .VolumeDefault = &volumeDefault,
+                               .VolumeResetHub = &volumeResetHub,
+                               .VolumeLabelHub = &volumeLabelHub};
+        setUpVolume(e);
         LinkPlan links;
-        volume::wire(parts, links);
+        wireVolume(e, links);
         links.make();
     }
     void TearDown() override { disableDispatch(); }

@@ -34,14 +34,18 @@ struct TitleChain {
     TitleChain() {
         setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
         tagReader.Channel = &channelHandle;
-        const title::Parts parts{streamHub,   tagReader,   titleCharset,
-                                 titleCleaner, titleLog,   logSaveName,
-                                 logLoadName,  {titleEdit.showDoor(), titleEdit.textDoor()}};
-        title::setUp(parts);
+        const PlayerElements e{.TagReader = &tagReader,
+                               .StreamHub = &streamHub,
+                               .TitleCleaner = &titleCleaner,
+                               .LogSaveName = &logSaveName,
+                               .LogLoadName = &logLoadName,
+                               .TitleLog = &titleLog,
+                               .TitleCharset = &titleCharset};
+        setUpTitle(e);
         LinkPlan links;
-        title::wire(parts, links);
+        wireTitle(e, {titleEdit.showDoor(), titleEdit.textDoor()}, links);
         links.make();
-        title::bindCleaner(titleCleaner);
+        bindCleaner(titleCleaner);
         enableDispatch();
     }
     ~TitleChain() {

@@ -19,9 +19,7 @@ void THIButton::press() {
 }
 
 void THIButton::setup(THIMainForm& form) {
-    form.window()->begin();
-    auto* b = new Fl_Button(left, top, width, height);
-    form.window()->end();
+    auto* b = place<Fl_Button>(form);
     b->copy_label(caption.c_str());
     b->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
     b->callback(clicked, this);

@@ -112,9 +112,7 @@ std::vector<std::string> THIComboBox::splitItems(const std::string& text) {
 }
 
 void THIComboBox::setup(THIMainForm& form) {
-    form.window()->begin();
-    auto* combo = new ComboWidget(this, left, top, width, height);
-    form.window()->end();
+    auto* combo = place<ComboWidget>(form, this);
     attach(combo, &form);
     applyCommonSettings();
     m_items = splitItems(items);

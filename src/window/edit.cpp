@@ -98,9 +98,7 @@ void changed(Fl_Widget* w, void* self) {
 } // namespace
 
 void THIEdit::setup(THIMainForm& form) {
-    form.window()->begin();
-    Fl_Input* input = new EditWidget(this, left, top, width, height);
-    form.window()->end();
+    Fl_Input* input = place<EditWidget>(form, this);
     if (password)
         input->input_type(FL_SECRET_INPUT);
     input->readonly(readOnly ? 1 : 0);

@@ -45,9 +45,7 @@ private:
 } // namespace
 
 void THILabel::setup(THIMainForm& form) {
-    form.window()->begin();
-    auto* box = new LabelBox(this, left, top, width, height);
-    form.window()->end();
+    auto* box = place<LabelBox>(form, this);
     attach(box, &form);
     applyCommonSettings();
     showText(text);

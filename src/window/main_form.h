@@ -16,11 +16,12 @@
 #include "platform/ui/window_frame.h"
 #include "window/win.h"
 
+#include <FL/Fl_Double_Window.H>
+
 #include <functional>
 #include <string>
 #include <vector>
 
-class Fl_Double_Window;
 class Fl_Window;
 
 // The frame the desktop puts around a fixed-size window with a caption: the
@@ -95,3 +96,10 @@ private:
     FrameExtents m_frame; // the frame the window was centred with
     bool m_closed = false;
 };
+
+template <class W, class... Args> W* THIWin::place(THIMainForm& form, Args... args) {
+    form.window()->begin();
+    W* widget = new W(args..., left, top, width, height);
+    form.window()->end();
+    return widget;
+}

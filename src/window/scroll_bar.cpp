@@ -228,9 +228,7 @@ int ScrollBarWidget::handle(int event) {
 } // namespace
 
 void THIScrollBar::setup(THIMainForm& form) {
-    form.window()->begin();
-    auto* bar = new ScrollBarWidget(this, left, top, width, height);
-    form.window()->end();
+    auto* bar = place<ScrollBarWidget>(form, this);
     bar->type(kind == 1 ? FL_VERTICAL : FL_HORIZONTAL);
     bar->linesize(1);
     attach(bar, &form);

@@ -86,6 +86,9 @@ protected:
     // then `applyCommonSettings` applies the shared settings in order.
     void attach(Fl_Widget* widget, THIMainForm* form);
     void applyCommonSettings();
+    // Creates the control's widget: a W made from `args` and the control's
+    // place, as the newest child of the form's window (main_form.h).
+    template <class W, class... Args> W* place(THIMainForm& form, Args... args);
 
     // Hooks for the kinds that differ.
     virtual void applyFont(Fl_Font font, int size, Fl_Color color);

@@ -21,6 +21,7 @@ import time
 import traceback
 
 MAIN_TITLE = "Радио VL"
+FAKE_XDG_OPEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "bin")
 RATE = 44100
 
 # Client-area places of the controls (the window's control table).
@@ -530,16 +531,13 @@ class Player:
         self.data_home = s.path("data")
         self.log_path = os.path.join(self.data_home, "radio-vl", "list.txt")
         self.opened_path = s.path("xdg-open.calls")
-        bin_dir = s.path("bin")
-        os.makedirs(bin_dir, exist_ok=True)
-        fake = os.path.join(bin_dir, "xdg-open")
-        # The browser stand-in: records each address it is given, one a line.
-        with open(fake, "w") as f:
-            f.write('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> "%s"\n' % self.opened_path)
-        os.chmod(fake, 0o755)
         env = dict(os.environ)
         env["XDG_DATA_HOME"] = self.data_home
-        env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
+        # The browser stand-in the unit tests use too: it records each
+        # address it is given, one a line.
+        env["PATH"] = FAKE_XDG_OPEN_DIR + os.pathsep + env.get("PATH", "")
+        env["FAKE_XDG_OPEN_LOG"] = self.opened_path
+        env.pop("FAKE_XDG_OPEN_COUNT", None)
         for k in ("http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"):
             env.pop(k, None)
         if http_proxy:

@@ -9,19 +9,10 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import zlib
 
-
-def fail(message):
-    print("FAIL: %s" % message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
+from build_checks import check, fail
 
 
 def read_png(path):

@@ -10,18 +10,9 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 
-
-def fail(message):
-    print("FAIL: %s" % message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
+from build_checks import check, fail
 
 
 def run(argv, **kw):

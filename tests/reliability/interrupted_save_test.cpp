@@ -8,6 +8,8 @@
 #include "graph/data.h"
 #include "platform/os/background_save.h"
 
+#include "../support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -99,16 +101,10 @@ struct Message {
 class InterruptedSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/radio-vl-save.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
+        ASSERT_FALSE(m_folder.path().empty());
+        ::setenv("XDG_DATA_HOME", m_folder.path().c_str(), 1);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-    std::string m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(InterruptedSave, KilledSaveLeavesTheOldOrTheNewFileNeverAMix) {

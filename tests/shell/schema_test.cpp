@@ -14,6 +14,8 @@
 #include "shell/main_form_schema.h"
 #include "stations/channels.h"
 
+#include "../support/temp_folder.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Window.H>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,17 +98,15 @@ class Schema : public ::testing::Test {
 protected:
     FakeSnd snd;
     std::vector<Box> boxes;
+    std::optional<TempFolder> dataFolder;
     fs::path dataHome;
     TClassMainForm_29D1540* schema = nullptr;
     static Schema* current;
 
     void SetUp() override {
         current = this;
-        dataHome = fs::temp_directory_path() /
-                   ("radio-vl-schema-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataHome);
-        fs::create_directories(dataHome);
+        dataFolder.emplace();
+        dataHome = dataFolder->path();
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         setMessageBoxHook([this](const std::string& text, const std::string& caption, BoxIcon icon) {
             bool shown = schema && schema->MainWindow->window() &&
@@ -130,7 +131,7 @@ protected:
         setMessageBoxHook(nullptr);
         disableDispatch();
         setStarted(false);
-        fs::remove_all(dataHome);
+        dataFolder.reset();
         current = nullptr;
     }
 

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "../support/temp_folder.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -99,14 +101,13 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 }
 
 const std::string& scratch_dir() {
-    static const std::string dir = [] {
-        const char* base = std::getenv("RADIO_VL_WORLD");
-        std::string tmpl = std::string(base ? base : "/tmp") + "/snd-tests.XXXXXX";
-        if (!::mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return tmpl;
-    }();
-    return dir;
+    // Inside the test world when there is one.
+    static const char* const world = std::getenv("RADIO_VL_WORLD");
+    static const TempFolder dir(world ? std::filesystem::path(world)
+                                      : std::filesystem::temp_directory_path());
+    if (dir.path().empty())
+        throw std::runtime_error("mkdtemp failed");
+    return dir.path();
 }
 
 int run_command(const std::vector<std::string>& argv, std::string* out,

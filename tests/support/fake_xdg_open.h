@@ -1,17 +1,17 @@
-// Puts a fake xdg-open first on PATH for the fixture's lifetime; it appends
-// one line for each launch to a log the test reads: "N|ADDRESS" (N the number
-// of arguments it got), or the address alone.
+// Puts the tests' fake xdg-open (tests/support/bin/xdg-open, which the
+// end-to-end tests use too) first on PATH for the fixture's lifetime; it
+// appends one line for each launch to a log in the fixture's folder:
+// "N|ADDRESS" (N the number of arguments it got), or the address alone.
+// A test target that includes this passes RADIO_VL_TEST_SUPPORT, the
+// tests/support folder.
 #pragma once
 
 #include "file_text.h"
 #include "temp_folder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -21,16 +21,18 @@ public:
 
     explicit FakeXdgOpen(Line line = Line::CountAndAddress) {
         m_log = m_tmp / "opened.log";
-        const std::string script = m_tmp / "xdg-open";
-        const char* format = line == Line::CountAndAddress ? "printf '%s|%s\\n' \"$#\" \"$1\""
-                                                           : "printf '%s\\n' \"$1\"";
-        std::ofstream(script) << "#!/bin/sh\n" << format << " >> '" << m_log << "'\n";
-        chmod(script.c_str(), 0755);
+        setenv("FAKE_XDG_OPEN_LOG", m_log.c_str(), 1);
+        if (line == Line::CountAndAddress)
+            setenv("FAKE_XDG_OPEN_COUNT", "1", 1);
         const char* path = std::getenv("PATH");
         m_oldPath = path ? path : "/usr/bin:/bin";
-        setenv("PATH", (m_tmp.path() + ":" + m_oldPath).c_str(), 1);
+        setenv("PATH", (std::string(RADIO_VL_TEST_SUPPORT "/bin:") + m_oldPath).c_str(), 1);
     }
-    ~FakeXdgOpen() { setenv("PATH", m_oldPath.c_str(), 1); }
+    ~FakeXdgOpen() {
+        setenv("PATH", m_oldPath.c_str(), 1);
+        unsetenv("FAKE_XDG_OPEN_COUNT");
+        unsetenv("FAKE_XDG_OPEN_LOG");
+    }
     FakeXdgOpen(const FakeXdgOpen&) = delete;
     FakeXdgOpen& operator=(const FakeXdgOpen&) = delete;
 

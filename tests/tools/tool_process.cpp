@@ -3,6 +3,8 @@
 
 #include "net.h"
 
+#include "../support/temp_folder.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -174,27 +176,10 @@ std::string header_value(const std::string& head, const std::string& name) {
     return {};
 }
 
-namespace {
-
 // A scratch folder for the test binary, removed when it exits.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char dir[] = "/tmp/radio-vl-tools-test.XXXXXX";
-        if (::mkdtemp(dir))
-            path = dir;
-    }
-    ~ScratchDir() {
-        if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
-    }
-};
-
-} // namespace
-
 const std::string& scratch_dir() {
-    static ScratchDir dir;
-    return dir.path;
+    static const TempFolder dir;
+    return dir.path();
 }
 
 const std::string& test_mp3(int hz) {

@@ -2,7 +2,6 @@
 
 #include "shell/main_form_schema.h"
 
-#include "audio/snd_api.h"
 #include "shell/features.h"
 #include "window/layout.h"
 

@@ -23,8 +23,8 @@ void setSchemaTrace(SchemaTrace t) { g_trace = t; }
 // Creates the element at `slot` and hands it alone to `setUp`, so that it
 // has its settings before the next element is created.
 template <class T>
-T* TClassMainForm_29D1540::create(T* PlayerElements::*slot, const char* name,
-                                  const char* className, SetUp setUp) {
+T* TClassMainForm_29D1540::create(T* PlayerElements::*slot, const char* name, const char* className,
+                                  SetUp setUp) {
     T* element = new T();
     this->*slot = element;
     m_created.push_back({element, name});

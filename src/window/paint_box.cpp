@@ -79,7 +79,9 @@ THIPaintBox::~THIPaintBox() {
 }
 
 void THIPaintBox::setup(THIMainForm& form) {
-    auto* w = place<PaintBoxWidget>(form, this);
+    form.window()->begin();
+    auto* w = new PaintBoxWidget(this, left, top, width, height);
+    form.window()->end();
     attach(w, &form);
     applyCommonSettings();
     resized(w->w(), w->h());

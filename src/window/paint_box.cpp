@@ -79,9 +79,7 @@ THIPaintBox::~THIPaintBox() {
 }
 
 void THIPaintBox::setup(THIMainForm& form) {
-    form.window()->begin();
-    auto* w = new PaintBoxWidget(this, left, top, width, height);
-    form.window()->end();
+    auto* w = place<PaintBoxWidget>(form, this);
     attach(w, &form);
     applyCommonSettings();
     resized(w->w(), w->h());

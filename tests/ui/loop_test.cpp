@@ -6,6 +6,7 @@
 #include "gui_support.h"
 
 #include "platform/ui/app.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/font.h"
 #include "platform/ui/mailbox.h"
 #include "platform/ui/message_box.h"
@@ -19,11 +20,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 #undef None // X11 macro; BoxIcon::None is ours
 
@@ -280,6 +285,52 @@ TEST_F(Loop, ABoxOpenedWhileAnotherWaitsIsShownOnTopAndBothClose) {
     EXPECT_TRUE(innerClosedByKey);
     EXPECT_EQ(modal, (std::vector<std::string>{"First", "Second", "First"}));
     mailboxSetHandler(5, nullptr);
+}
+
+// SIGTERM, SIGINT and SIGHUP reach the program as a call on the GUI thread,
+// made by the loop whichever thread the signal hit, and the process lives
+// on to close itself. A signal that comes while boxes wait (one opened
+// inside the other) is served by the innermost box's loop; closing the boxes
+// there ends both loops.
+TEST_F(Loop, EndSignalsAreServedByTheLoopOnTheGuiThread) {
+    int ends = 0;
+    std::thread::id servedOn;
+    watchEndSignals([&] {
+        ++ends;
+        servedOn = std::this_thread::get_id();
+    });
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const int before = ends;
+        std::thread([sig] { ::kill(::getpid(), sig); }).join();
+        ASSERT_TRUE(gui::waitFor([&] { return ends > before; }));
+        EXPECT_EQ(servedOn, std::this_thread::get_id());
+    }
+
+    std::vector<int> answers;
+    watchEndSignals([&] {
+        ++ends;
+        closeMessageBoxes();
+    });
+    PlatformTimer opener([&] {
+        if (!Fl::modal() || Fl::modal()->label() != std::string("First") || !answers.empty())
+            return;
+        answers.push_back(0); // the inner box is on its way
+        PlatformTimer signaller([] {
+            if (Fl::modal() && Fl::modal()->label() == std::string("Second"))
+                std::raise(SIGTERM);
+        });
+        signaller.start(20);
+        answers.push_back(showMessageBox("second", "Second", BoxIcon::Error));
+    });
+    opener.start(20);
+    const int before = ends;
+    answers.push_back(showMessageBox("first", "First", BoxIcon::Warning));
+    opener.stop();
+    stopWatchingEndSignals();
+    EXPECT_GT(ends, before);
+    EXPECT_EQ(answers, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(Fl::modal(), nullptr);
 }
 
 TEST(FontDpi, AnXftDpiResourceTextGivesItsWholeDpiAndAnythingElse96) {

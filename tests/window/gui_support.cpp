@@ -136,6 +136,42 @@ int field(const std::string& info, const std::string& name) {
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + name.size()));
 }
 
+// The child of the root window that holds `win`.
+Window topLevel(Window win) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(fl_display, win, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return win;
+        win = parent;
+    }
+}
+
+// True when the pointer is at (x, y) with `top` the top-level window there.
+bool pointerOn(Window top, int x, int y) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rootX, &rootY,
+                  &winX, &winY, &mask);
+    return rootX == x && rootY == y && child == top;
+}
+
+// Polls xdotool's idea of the pointer from a thread that must not touch
+// FLTK's display connection: true once it is at (x, y) over window `id`.
+bool pointerOn(const std::string& id, int x, int y) {
+    const std::string where = "\n" + shell("xdotool getmouselocation --shell");
+    auto has = [&](const std::string& line) {
+        return where.find("\n" + line + "\n") != std::string::npos;
+    };
+    return has("X=" + std::to_string(x)) && has("Y=" + std::to_string(y)) &&
+           has("WINDOW=" + std::to_string(std::stoul(id, nullptr, 16)));
+}
+
 } // namespace
 
 PopupClicker::PopupClicker(double fx, double fy) {
@@ -151,8 +187,8 @@ void PopupClicker::start(double fx, double fy, const std::string& keys) {
     if (!keys.empty()) {
         // Keys go to the focused window: wait until a new one has the focus.
         std::string active = shell("xdotool getactivewindow");
-        m_thread = std::thread([this, active, keys] {
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        launch([this, active, keys] {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (std::chrono::steady_clock::now() < end) {
                 std::string now = shell("xdotool getactivewindow");
                 if (!now.empty() && now != active) {
@@ -165,8 +201,8 @@ void PopupClicker::start(double fx, double fy, const std::string& keys) {
         });
         return;
     }
-    m_thread = std::thread([this, before, fx, fy] {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    launch([this, before, fx, fy] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             for (const std::string& id : topLevelWindows()) {
                 if (std::find(before.begin(), before.end(), id) != before.end())
@@ -179,8 +215,16 @@ void PopupClicker::start(double fx, double fy, const std::string& keys) {
                 int w = field(info, "Width:"), h = field(info, "Height:");
                 if (w < 10 || h < 10)
                     continue;
-                shell("xdotool mousemove --sync " + std::to_string(x + int(w * fx)) + " " +
-                      std::to_string(y + int(h * fy)) + " click 1");
+                // The item may lie right under the pointer already, where
+                // "mousemove --sync" would wait 15 s: move, then watch.
+                const int px = x + int(w * fx), py = y + int(h * fy);
+                shell("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+                while (!pointerOn(id, px, py)) {
+                    if (std::chrono::steady_clock::now() > end)
+                        return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                shell("xdotool click 1");
                 m_clicked = true;
                 return;
             }
@@ -189,15 +233,33 @@ void PopupClicker::start(double fx, double fy, const std::string& keys) {
     });
 }
 
+void PopupClicker::launch(std::function<void()> body) {
+    m_thread = std::thread([this, body = std::move(body)] {
+        body();
+        m_done = true;
+    });
+}
+
 PopupClicker::~PopupClicker() {
-    if (m_thread.joinable())
-        m_thread.join();
+    clicked();
 }
 
 bool PopupClicker::clicked() {
+    // The loop is served meanwhile: the press that opens the menu may reach
+    // the program only now (a window manager replays a press it held), and a
+    // menu that never opens cannot be clicked.
+    while (!m_done)
+        Fl::wait(0.01);
     if (m_thread.joinable())
         m_thread.join();
     return m_clicked;
+}
+
+bool pointAt(Fl_Window* w, int x, int y, double seconds) {
+    const Window top = topLevel(fl_xid(w));
+    // "mousemove --sync" would wait 15 s when the pointer is already there.
+    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    return waitFor([&] { return pointerOn(top, x, y); }, seconds);
 }
 
 void parkMouse() {

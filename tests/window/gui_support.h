@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,13 @@ Screenshot grab();
 // pointer parked never asks to move it to where it already is.
 void parkMouse();
 
+// Moves the pointer to (x, y) on the screen and waits until the X server
+// has window w's top-level window (the window manager's frame around it)
+// under the pointer there, so that a press made now reaches w: a box that
+// has just closed can leave its frame on screen for a while on a loaded
+// machine. False if that did not happen within `seconds`.
+bool pointAt(Fl_Window* w, int x, int y, double seconds = 60.0);
+
 // Waits until the window manager runs; call before showing a window.
 bool waitForWindowManager();
 
@@ -64,11 +72,13 @@ public:
     // Instead of a click: activates the new window and presses `keys`.
     explicit PopupClicker(const std::string& keys);
     ~PopupClicker();
-    bool clicked(); // waits for the thread
+    bool clicked(); // waits for the thread, serving the loop
 
 private:
     void start(double fx, double fy, const std::string& keys);
+    void launch(std::function<void()> body);
     std::thread m_thread;
+    std::atomic<bool> m_done{false};
     bool m_clicked = false;
 };
 

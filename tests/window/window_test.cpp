@@ -8,7 +8,9 @@
 #include "graph/dispatcher.h"
 #include "platform/ui/app.h"
 #include "platform/ui/font.h"
+#include "platform/ui/mailbox.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/timer.h"
 #include "platform/ui/tooltip.h"
 #include "window/layout.h"
 
@@ -22,8 +24,12 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,8 +81,12 @@ protected:
         gui::Point o = origin();
         return std::to_string(o.x + x) + " " + std::to_string(o.y + y);
     }
+    // Presses once the window is the one under the pointer.
     void click(int x, int y, int button = 1) {
-        gui::run("xdotool mousemove --sync " + at(x, y) + " click " + std::to_string(button));
+        gui::Point o = origin();
+        if (!gui::pointAt(win(), o.x + x, o.y + y))
+            ADD_FAILURE() << "the window never came under the pointer at " << x << "," << y;
+        gui::run("xdotool click " + std::to_string(button));
     }
     void key(const std::string& keys) { gui::run("xdotool key --delay 30 " + keys); }
 
@@ -649,6 +659,157 @@ TEST_F(MainWindowTest, ComboSelectFiresNothingWhileARealPickFiresTheIndex) {
     EXPECT_EQ(combo.fieldText(), "Trancexy");
     EXPECT_TRUE(rec.log.empty());
     EXPECT_EQ(combo.currentIndex(), 2);
+}
+
+// Opens the about box, as Help does, from inside the click's own handling.
+struct BoxOpener : Element {
+    int answers = 0;
+    void open(TData&, uint16_t) {
+        answers += showMessageBox("Справка", "Справка", BoxIcon::Information);
+    }
+    Link link() { return makeLink<&BoxOpener::open>(this); }
+};
+
+// The notices of a library thread as the GUI thread serves them.
+std::vector<uint32_t> g_served;
+void recordNotice(uint32_t n, uint32_t) {
+    g_served.push_back(n);
+}
+
+// A press on the channel box is taken whatever the loop did just before: a
+// library thread posting to the mailbox all the while, both cores kept busy,
+// a 33 ms timer ticking, the about box opened from a click and closed by a
+// key while wake-ups were pending. A loop that sleeps in a read of a drained
+// wake-up pipe, a lost wake-up or a grab left behind would hold the press
+// until some later event: a rescuer makes one late post after 20 s if the
+// pick has not come by then, and the test fails if it had to.
+TEST_F(MainWindowTest, APressOnTheChannelBoxIsTakenAfterABoxAmidAFloodOfNotices) {
+    THIComboBox& combo = *c.stationCombo;
+    Recorder picks;
+    combo.onSelChange = picks.link();
+    BoxOpener opener;
+    c.helpButton->onClick = opener.link();
+    g_served.clear();
+    constexpr uint32_t kNotice = 0x7E57;
+    constexpr uint32_t kRescue = 0xFFFFFFFFu;
+    mailboxSetHandler(kNotice, recordNotice);
+
+    // Stopped and joined however the test ends.
+    struct Load {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        ~Load() {
+            stop = true;
+            for (auto& t : threads)
+                t.join();
+        }
+    } load;
+    std::atomic<bool>& stop = load.stop;
+    std::vector<std::thread>& threads = load.threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&] {
+            volatile unsigned spin = 0;
+            while (!stop)
+                spin = spin + 1;
+        });
+    threads.emplace_back([&] {
+        for (uint32_t n = 0; !stop; ++n) {
+            mailboxPost(kNotice, n, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    PlatformTimer frames([] {});
+    frames.start(33);
+
+    bool rescued = false;
+    std::vector<std::string> expected;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Return closes the box once it has the keyboard.
+        std::thread closer([] {
+            std::system("for i in $(seq 1 1200); do "
+                        "[ \"$(xdotool getwindowfocus getwindowname)\" = Справка ] && break; "
+                        "sleep 0.05; done; xdotool key Return");
+        });
+        click(10 + 45, 85 + 10); // Help: the box opens and closes in the loop
+        // Served meanwhile: the press may reach the loop only after the
+        // click has returned (the window manager replays a press it held).
+        EXPECT_TRUE(gui::waitFor([&] { return opener.answers == round + 1; }, 90))
+            << "the box did not open and close";
+        closer.join();
+        EXPECT_TRUE(gui::waitFor([] { return Fl::modal() == nullptr && Fl::grab() == nullptr; }));
+
+        std::mutex lock;
+        std::condition_variable picked;
+        bool done = false;
+        std::thread rescuer([&] {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!picked.wait_for(guard, std::chrono::seconds(20), [&] { return done; })) {
+                rescued = true;
+                mailboxPost(kNotice, kRescue, 0);
+            }
+        });
+        {
+            gui::PopupClicker pick(0.5, (2 * round + 1) / 8.0);
+            click(10 + 90 - 8, 150);
+            EXPECT_TRUE(pick.clicked());
+        }
+        expected.push_back("0:" + std::to_string(round));
+        EXPECT_TRUE(gui::waitFor([&] { return picks.log.size() == expected.size(); }, 60));
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+        }
+        picked.notify_all();
+        rescuer.join();
+    }
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    threads.clear();
+    frames.stop();
+    gui::settle();
+    mailboxServe();
+    mailboxSetHandler(kNotice, nullptr);
+
+    EXPECT_EQ(picks.log, expected);
+    EXPECT_FALSE(rescued) << "a press waited for a later wake-up of the loop";
+    // Every notice was served, once and in the order posted.
+    ASSERT_FALSE(g_served.empty());
+    std::vector<uint32_t> inOrder;
+    for (uint32_t n : g_served)
+        if (n != kRescue)
+            inOrder.push_back(n);
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        ASSERT_EQ(inOrder[i], i) << "notice " << i << " served out of order or lost";
+}
+
+void closeOnceABoxWaits(void* form) {
+    if (Fl::modal())
+        static_cast<THIMainForm*>(form)->closeBySystem();
+    else
+        Fl::repeat_timeout(0.02, closeOnceABoxWaits, form);
+}
+
+// The system's close (a signal, a logout) runs the close steps without
+// asking the guard, and ends a box that waits: the box's caller gets its
+// answer, the loop it ran inside can end.
+TEST_F(MainWindowTest, TheSystemsCloseSkipsTheGuardAndEndsAnOpenBox) {
+    Recorder rec;
+    Answer guard;
+    guard.value = TData::Int(1); // a close by the user would be refused
+    c.mainWindow->onClose = rec.link(7);
+    c.mainWindow->closeGuard = guard.link();
+    BoxOpener opener;
+    c.helpButton->onClick = opener.link();
+    // Served by the box's own loop once it runs.
+    Fl::add_timeout(0.0, closeOnceABoxWaits, c.mainWindow.get());
+    click(10 + 45, 85 + 10);
+    ASSERT_TRUE(gui::waitFor([&] { return opener.answers == 1; }));
+    EXPECT_FALSE(win()->shown());
+    EXPECT_EQ(guard.asked, 0);
+    EXPECT_EQ(rec.log, std::vector<std::string>{"7:"});
+    EXPECT_FALSE(dispatchEnabled());
 }
 
 TEST_F(MainWindowTest, TitleEditIsReadOnlyAndAClickSelectsAll) {

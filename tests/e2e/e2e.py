@@ -565,13 +565,20 @@ class Player:
             return self.p.pid
 
         def child():
+            # The wrapper may start short-lived children of its own first
+            # (strace probes seccomp with one): the player is the one that
+            # runs radio-vl.
             self.check_running()
             try:
                 with open("/proc/%d/task/%d/children" % (self.p.pid, self.p.pid)) as f:
-                    found = f.read().split()
-            except FileNotFoundError:
-                return None
-            return int(found[0]) if found else None
+                    found = [int(c) for c in f.read().split()]
+                for c in found:
+                    with open("/proc/%d/comm" % c) as f:
+                        if f.read().strip() == "radio-vl":
+                            return c
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+            return None
         return wait_for(child, 30, "the player under %s" % self.wrapper[0])
 
     def main_window(self, timeout=60):

@@ -44,6 +44,7 @@ def titles(s):
     player = Player(s, http_proxy=proxy, wrapper=slow_disk)
     player.start()
     pid = player.pid()
+    log("the player is process %d under strace %d" % (pid, player.p.pid))
     win = player.main_window()
     win.click_control(START)
     wait_for(lambda: len(player.log_lines() or []) >= 4, 60, "titles in the log")

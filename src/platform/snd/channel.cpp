@@ -775,7 +775,18 @@ bool Channel::sink_for_frame() {
         volume = m_volume;
     }
     m_history.resize(size_t(m_pcm_format.rate) * history_seconds);
-    return m_sink.open(m_pcm_format, volume);
+    if (!m_sink.open(m_pcm_format, volume))
+        return false;
+    // The open waits for the server with the lock let go: a volume set
+    // meanwhile found no stream to give it to.
+    float now;
+    {
+        std::lock_guard guard(m_mutex);
+        now = m_volume;
+    }
+    if (now != volume)
+        m_sink.set_volume(now);
+    return true;
 }
 
 // Writes as much of the decoded frame as the server takes, at most `room`

@@ -265,9 +265,11 @@ void THIPaintBox::sendFills(int x, int y) const {
 
 // Straight to the window, outside FLTK's redraw: a redraw of a double-
 // buffered window copies the whole damaged box from its back buffer, which
-// for a frame of bars costs the X server far more than the bars. The back
-// buffer gets the same fills, so that what it copies later (an expose, a
-// neighbour's redraw) shows this frame too.
+// for a frame of bars costs the X server far more than the bars. What FLTK
+// copies later (an expose, a neighbour's redraw) must show this frame too:
+// a back buffer of its own (a pixmap) gets the same fills; one of the X
+// server's double-buffer extension is not kept reliably that way, so it is
+// marked stale and FLTK's next redraw paints the window whole.
 void THIPaintBox::fillNow(int x0, int y0, int x1, int y1) {
     Fl_Window* win = m_widget->window();
     win->make_current();
@@ -277,6 +279,7 @@ void THIPaintBox::fillNow(int x0, int y0, int x1, int y1) {
         fl_window = xi->other_xid;
         sendFills(m_widget->x(), m_widget->y());
         fl_window = front;
+        xi->backbuffer_bad = 1;
     }
     noteShown(x0, y0, x1, y1);
 }

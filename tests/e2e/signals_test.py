@@ -41,7 +41,12 @@ def titles(s):
     proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0]})
     slow_disk = ["strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=fsync",
                  "-e", "inject=fsync:delay_enter=%d" % FSYNC_DELAY_US]
-    player = Player(s, http_proxy=proxy, wrapper=slow_disk)
+    # LeakSanitizer cannot work in a process under a tracer (strace is
+    # one): in a sanitizer build, this run leaves leaks to the other tests.
+    env_changes = {}
+    if "ASAN_OPTIONS" in os.environ:
+        env_changes["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
+    player = Player(s, http_proxy=proxy, wrapper=slow_disk, env_changes=env_changes)
     player.start()
     pid = player.pid()
     log("the player is process %d under strace %d" % (pid, player.p.pid))

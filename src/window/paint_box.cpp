@@ -137,7 +137,7 @@ void THIPaintBox::drawFrame() {
 bool THIPaintBox::changedArea(int& x0, int& y0, int& x1, int& y1) {
     const int w = m_bitmap.width(), h = m_bitmap.height();
     const size_t stride = static_cast<size_t>(w) * 3;
-    if (m_bitmap.empty() || m_onScreen.size() != stride * h) {
+    if (!shownWhole()) {
         x0 = y0 = 0;
         x1 = w;
         y1 = h;
@@ -293,7 +293,7 @@ void THIPaintBox::copyArea(int x, int y, int x0, int y0, int x1, int y1) {
 
 void THIPaintBox::noteShown(int x0, int y0, int x1, int y1) {
     const size_t stride = static_cast<size_t>(m_bitmap.width()) * 3;
-    if (m_onScreen.size() != stride * m_bitmap.height())
+    if (!shownWhole())
         m_onScreen.assign(m_bitmap.rgb(), m_bitmap.rgb() + stride * m_bitmap.height());
     else
         for (int row = y0; row < y1; ++row) {

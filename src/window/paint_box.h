@@ -72,7 +72,7 @@ private:
     uint64_t m_shownChanges = 0;     // the bitmap's change count m_onScreen matches
     uint64_t m_copies = 0;
     bool m_refreshDue = false;
-    // fillChanges's working lists, kept so that a frame allocates nothing.
+    // findFills's working lists, kept so that a frame allocates nothing.
     std::vector<PaintFill> m_fills;
     std::vector<size_t> m_fillsAbove, m_fillsHere;
 };

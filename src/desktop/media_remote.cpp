@@ -5,6 +5,7 @@
 #include "desktop/icon_file.h"
 #include "desktop/session_bus.h"
 #include "desktop/title_notifier.h"
+#include "platform/ui/message_box.h"
 #include "window/button.h"
 #include "window/combo_box.h"
 #include "window/edit.h"
@@ -216,6 +217,7 @@ MediaRemote::MediaRemote(std::unique_ptr<SessionBus> bus, const RemoteControls& 
 MediaRemote::~MediaRemote() {
     Fl::remove_timeout(runQueued, this);
     Fl::remove_timeout(announceSoon, this);
+    setMessageBoxWatcher(nullptr);
     for (THIWin* c :
          std::initializer_list<THIWin*>{m_controls.start, m_controls.stop, m_controls.channels,
                                         m_controls.title, m_controls.volume})
@@ -234,6 +236,7 @@ bool MediaRemote::publish() {
         return false;
     m_shown = state();
     m_playing = false;
+    m_noStream = false;
     watchControls();
     // The name comes last: clients look at the player once it appears.
     m_bus->requestName(BusName, [](const std::string&) {});
@@ -254,6 +257,15 @@ void MediaRemote::watchControls() {
         [this](ControlChange c) { onControl(nullptr, c == ControlChange::Pressed); });
     m_controls.title->setWatcher([this](ControlChange) { onControl(nullptr, false); });
     m_controls.volume->setWatcher([this](ControlChange) { onControl(nullptr, false); });
+    // The one error box the player shows is a stream that could not be
+    // opened: nothing plays, and Start plays nothing until a channel opens.
+    setMessageBoxWatcher([this](BoxIcon icon) {
+        if (icon != BoxIcon::Error)
+            return;
+        m_noStream = true;
+        m_playing = false;
+        announceAfterChain();
+    });
 }
 
 MediaRemote::State MediaRemote::state() const {
@@ -266,12 +278,20 @@ MediaRemote::State MediaRemote::state() const {
 }
 
 void MediaRemote::onControl(THIButton* pressed, bool picked) {
-    // A click on Start, or a pick in the channel box (which plays the
-    // channel picked), is playing; Stop is not.
-    if (pressed == m_controls.start || picked)
+    // A pick in the channel box opens and plays the channel picked; a click
+    // on Start plays the stream that is open, if one is; Stop stops it.
+    if (picked) {
+        m_noStream = false;
         m_playing = true;
-    else if (pressed == m_controls.stop)
+    } else if (pressed == m_controls.start) {
+        m_playing = !m_noStream;
+    } else if (pressed == m_controls.stop) {
         m_playing = false;
+    }
+    announceAfterChain();
+}
+
+void MediaRemote::announceAfterChain() {
     // A chain may change a control more than once (the title box gets the
     // raw tag, then the cleaned title): what the window shows is what it
     // holds when the chain is over, so the bus hears of it from the loop.

@@ -9,8 +9,9 @@
 // Volume moves the slider; each press is made from the message loop, like a
 // click, and none while a message box holds the window. What it reports
 // is what the controls show: the title box, the channel box, the slider.
-// The window shows no playing state, so PlaybackStatus is the last press:
-// Start or a channel pick is Playing, Stop is Stopped.
+// The window shows no playing state, so PlaybackStatus follows the presses
+// and the error box: a channel pick, or Start while a stream is open, is
+// Playing; Stop, or a stream that could not be opened, is Stopped.
 //
 // Without a session bus it is not started and the player runs as it does
 // without one; a bus error never reaches the user. GUI thread only.
@@ -65,6 +66,7 @@ private:
     bool publish();
     void watchControls();
     void onControl(THIButton* pressed, bool picked);
+    void announceAfterChain();
     static void announceSoon(void* self);
     void announce();
     void queue(Command command, int volume = 0);
@@ -84,6 +86,7 @@ private:
     State m_shown;        // what the bus was last told
     uint64_t m_track = 0; // the number in mpris:trackid, one per title or channel
     bool m_playing = false;
+    bool m_noStream = false; // the last open failed: Start has nothing to play
     struct Press {
         Command command;
         int volume; // the slider position for Command::Volume

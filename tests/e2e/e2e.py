@@ -284,6 +284,17 @@ def activate(wid):
     subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], timeout=20)
 
 
+def press_ok(box):
+    """Closes a message box with its default button."""
+    activate(box)
+    xdo("key", "Return")
+
+    def closed():
+        info = window_info(box)
+        return info is None or not info["viewable"]
+    wait_for(closed, 20, "the box to close")
+
+
 def top_level(wid):
     """The child of the root that holds window `wid`: the window manager's
     frame of a managed window, the window itself for a menu."""

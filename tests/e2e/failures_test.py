@@ -12,22 +12,11 @@ import subprocess
 import sys
 
 from e2e import (CLOCK, COMBO, HELP, MAIN_TITLE, START, Player, Recorder, TestFailure,
-                 activate, check, dead_port, log, make_tone, run_test, start_proxy,
+                 activate, check, dead_port, log, make_tone, press_ok, run_test, start_proxy,
                  start_test_station, viewable_named, wait_for, wait_window, window_info,
                  x_windows, xdo)
 
 TONES = [440, 1000]
-
-
-def press_ok(box):
-    """Closes a message box with its default button."""
-    activate(box)
-    xdo("key", "Return")
-
-    def closed():
-        info = window_info(box)
-        return info is None or not info["viewable"]
-    wait_for(closed, 20, "the box to close")
 
 
 def combo_text(win):

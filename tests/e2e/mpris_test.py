@@ -3,13 +3,14 @@
 (scripts/with-test-world --dbus), with real clients: playerctl, dbus-send,
 dbus-monitor, and a notification server of our own (notify-listener).
 
-Two channels of the local test station, routed as the four: channels 1 and
-3 play a 430.66 Hz tone, channels 2 and 4 a 1000 Hz tone; titles change every
-few seconds. playerctl finds the player; play gives sound, stop silence;
+Two channels of the local test station, routed as three of the four: channel
+1 plays a 430.66 Hz tone, channels 2 and 4 a 1000 Hz tone, and nothing answers
+behind channel 3; titles change every few seconds. playerctl finds the player; play gives sound, stop silence;
 the metadata's title is the title box's; next and previous pick the next and
 previous channel, wrapping round; volume 0.5 puts the slider at 50 and the
 sound at half; PropertiesChanged carries each new title; pause stops and
-play-pause toggles. While the window is
+play-pause toggles. A channel that cannot be opened reads Stopped, and so does
+Play after it, which has nothing to play. While the window is
 minimised, each new title is one notice, each replacing the one before; while
 it is active, none. Without a notification server nothing shows. A second
 copy takes the instance name; Raise brings a minimised window back; Quit
@@ -18,8 +19,9 @@ ends the player with code 0."""
 import os
 import subprocess
 
-from e2e import (Player, Recorder, activate, check, log, make_tone, run_test, start_proxy,
-                 start_test_station, viewable_named, wait_for, window_info)
+from e2e import (RATE, Player, Recorder, activate, check, dead_port, log, make_tone, press_ok, run_test,
+                 start_proxy, start_test_station, viewable_named, wait_for, wait_window,
+                 window_info)
 
 LOW, HIGH = 430.66, 1000
 CHANNELS = ["Основной", "БЕЗ ведущих", "Trance", "Rock"]
@@ -72,7 +74,8 @@ def body(s):
     _, ports = start_test_station(s, [low, high], [
         "--title", "Song {n} on {port}", "--title-interval-ms", str(TITLE_MS)])
     urls = ["http://127.0.0.1:%d/128" % p for p in ports]
-    proxy = start_proxy(s, {0: urls[0], 1: urls[1], 2: urls[0], 3: urls[1]})
+    dead = "http://127.0.0.1:%d/128" % dead_port()
+    proxy = start_proxy(s, {0: urls[0], 1: urls[1], 2: dead, 3: urls[1]})
     monitor = s.start(["dbus-monitor", "--session",
                        "type='signal',interface='org.freedesktop.DBus.Properties',"
                        "member='PropertiesChanged',path='/org/mpris/MediaPlayer2'"],
@@ -192,6 +195,24 @@ def body(s):
         check(playerctl("status") == status, "status after %s: %r"
               % (command, playerctl("status")))
         log("%s: %s" % (command, "sound" if sound else "silence"))
+
+    # A channel that cannot be opened: the error box, and nothing plays.
+    playerctl("previous")
+    box = wait_window("Ошибка", 60)
+    wait_for(lambda: playerctl("status") == "Stopped", 20, "Stopped after a failed open")
+    press_ok(box)
+    # Play then has no stream to play; the volume press after it is run
+    # after it, so once the slider has moved, Play has been pressed.
+    playerctl("play")
+    playerctl("volume", "0.3")
+    wait_for(lambda: playerctl("volume") in ("0.300000", "0.3"), 20, "the slider at 30")
+    check(playerctl("status") == "Stopped", "status after Play with no stream: %r"
+          % playerctl("status"))
+    # And the second that follows is heard as silence.
+    mark = rec.mark()
+    wait_for(lambda: rec.mark() >= mark + RATE, 20, "a second more of recording")
+    check(max(abs(v) for v in rec.between(mark, mark + RATE)) < 1e-3, "sound after Play")
+    log("failed open: Stopped, and Play after it too")
     call_root("Quit")
     check(player.wait_exit() == 0, "radio-vl ended with code %s" % player.p.returncode)
     s.stop(monitor)

@@ -24,6 +24,7 @@
 namespace {
 
 MessageBoxHook g_hook;
+MessageBoxWatcher g_watcher;
 std::vector<Fl_Window*> g_openBoxes; // innermost last
 
 constexpr int Margin = 14;
@@ -193,6 +194,8 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
 } // namespace
 
 int showMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+    if (g_watcher)
+        g_watcher(icon);
     if (g_hook)
         return g_hook(text, caption, icon);
     return runBox(text, caption, icon);
@@ -205,4 +208,8 @@ void closeMessageBoxes() {
 
 void setMessageBoxHook(MessageBoxHook hook) {
     g_hook = std::move(hook);
+}
+
+void setMessageBoxWatcher(MessageBoxWatcher watcher) {
+    g_watcher = std::move(watcher);
 }

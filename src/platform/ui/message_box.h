@@ -24,3 +24,8 @@ std::string messageBoxDisplayText(const std::string& text);
 using MessageBoxHook =
     std::function<int(const std::string& text, const std::string& caption, BoxIcon icon)>;
 void setMessageBoxHook(MessageBoxHook hook);
+
+// Told of each box as it opens (whether real or a test's recorder), for
+// whoever must know that one came up; null for none.
+using MessageBoxWatcher = std::function<void(BoxIcon icon)>;
+void setMessageBoxWatcher(MessageBoxWatcher watcher);

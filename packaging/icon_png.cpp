@@ -24,7 +24,12 @@ int main(int argc, char** argv) {
         }
         size = int(n);
     }
-    if (!writeFileWhole(argv[1], encodePng(appIconPixels(size), size))) {
+    std::vector<uint8_t> png = encodePng(appIconPixels(size), size);
+    if (png.empty()) {
+        std::fprintf(stderr, "icon-png: could not compress the picture\n");
+        return 1;
+    }
+    if (!writeFileWhole(argv[1], png)) {
         std::perror(argv[1]);
         return 1;
     }

@@ -37,7 +37,8 @@ std::string writtenIcon() {
     if (mkdir(dir.c_str(), 0700) != 0 && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
         return "";
     std::string icon = dir + "/icon.png";
-    return writeFileWhole(icon, encodePng(appIconPixels(IconSize), IconSize)) ? icon : "";
+    std::vector<uint8_t> png = encodePng(appIconPixels(IconSize), IconSize);
+    return !png.empty() && writeFileWhole(icon, png) ? icon : "";
 }
 
 } // namespace

@@ -51,7 +51,7 @@ def main():
             depends[m.group(1)] = m.group(2)
         # dpkg-shlibdeps names each library package with a lower bound.
         for lib in ("libc6", "libstdc++6", "libfltk1.3", "libcurl4", "libmpg123-0", "libpulse0",
-                    "libsystemd0"):
+                    "libsystemd0", "zlib1g"):
             check(lib in depends, "%s missing from Depends %s" % (lib, sorted(depends)))
             check(depends[lib] and depends[lib].startswith("(>= "),
                   "%s has no version bound: %r" % (lib, depends[lib]))

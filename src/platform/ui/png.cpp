@@ -1,39 +1,13 @@
 // A minimal PNG writer (see png.h) and a whole-file write.
 #include "platform/ui/png.h"
 
-#include <algorithm>
+#include <zlib.h>
+
 #include <cstdio>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        ready = true;
-    }
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-uint32_t adler32(const Bytes& data) {
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
 
 void put32(Bytes& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -45,26 +19,7 @@ void chunk(Bytes& out, const char type[4], const Bytes& body) {
     size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), body.begin(), body.end());
-    put32(out, crc32(out.data() + start, out.size() - start));
-}
-
-// A zlib stream holding `raw` in stored (uncompressed) deflate blocks.
-Bytes storedZlib(const Bytes& raw) {
-    Bytes z{0x78, 0x01};
-    size_t pos = 0;
-    do {
-        size_t n = std::min<size_t>(raw.size() - pos, 65535);
-        bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(uint8_t(n));
-        z.push_back(uint8_t(n >> 8));
-        z.push_back(uint8_t(~n));
-        z.push_back(uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-        pos += n;
-    } while (pos < raw.size());
-    put32(z, adler32(raw));
-    return z;
+    put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
 } // namespace
@@ -84,7 +39,12 @@ std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int size) {
     put32(header, uint32_t(size));
     header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
     chunk(out, "IHDR", header);
-    chunk(out, "IDAT", storedZlib(raw));
+    Bytes z(compressBound(uLong(raw.size())));
+    uLongf zSize = uLongf(z.size());
+    if (compress2(z.data(), &zSize, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    z.resize(zSize);
+    chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
     return out;
 }

@@ -9,7 +9,7 @@
 
 // A PNG of size x size RGBA pixels, rows top first. FLTK 1.3 reads PNG but
 // cannot write it, and the pictures are small, so this is a minimal
-// encoder: 8 bits, no filter, a zlib stream of stored blocks.
+// encoder over zlib: 8 bits, no filter. Empty if zlib fails.
 std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int size);
 
 // Writes `bytes` to `path` through a temporary file beside it renamed over

@@ -5,6 +5,9 @@
 #include "platform/snd/identity.h"
 #include "platform/snd/text_util.h"
 
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -39,7 +42,16 @@ long status_of(std::string_view line) {
 } // namespace
 
 HttpSource::HttpSource() {
-    std::call_once(curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curl_once, [] {
+        // libcurl sets OpenSSL up whole, with every error text: most of a
+        // megabyte of tables that a player never reads (it shows no TLS
+        // error texts). Declined here first, they stay declined: OpenSSL
+        // keeps the first answer. All else, the system's OpenSSL
+        // configuration included, is set up as before.
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
+                         nullptr);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
     m_multi = curl_multi_init();
     m_request_headers = curl_slist_append(nullptr, "Icy-MetaData: 1");
     // Shoutcast v1 answers "ICY 200 OK", which libcurl refuses unless it is

@@ -4,7 +4,9 @@
 
 #include "support.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -58,6 +60,11 @@ std::vector<int16_t> slice(const std::vector<int16_t>& s, size_t from, size_t co
     return {s.begin() + ptrdiff_t(from), s.begin() + ptrdiff_t(std::min(s.size(), from + count))};
 }
 
+bool under_pipewire() {
+    const char* server = std::getenv("RADIO_VL_SOUND_SERVER");
+    return server && std::string(server) == "pipewire";
+}
+
 TEST_F(SndStream, PlaysAToneAtItsPitchAndVolumeAndStopsSilently) {
     Station station({"--audio", tone_mp3(1000, 5)});
     Recorder rec;
@@ -103,6 +110,75 @@ TEST_F(SndStream, PlaysAToneAtItsPitchAndVolumeAndStopsSilently) {
     EXPECT_NEAR(peak_of(slice(heard, first + rate / 10, rate / 2)), full / 2, full / 10);
 }
 
+TEST_F(SndStream, AVolumeSavedForMusicByAnEarlierStreamDoesNotChangeWhatANewOnePlays) {
+    // PipeWire's session manager saves the volume of every "music" stream
+    // under that role alone, shared by every music player, and gives it to
+    // the next one that starts. (The test world's PulseAudio saves nothing.)
+    if (!under_pipewire())
+        GTEST_SKIP() << "only PipeWire's session manager restores a volume saved for the role";
+    const std::filesystem::path state =
+        std::string(std::getenv("RADIO_VL_WORLD")) + "/state/wireplumber/restore-stream";
+    // The channel volume saved for the role (linear), or -1 while none is.
+    auto saved = [&] {
+        const std::string key = "Output/Audio:media.role:Music:channelVolumes=";
+        std::ifstream in(state);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key, 0) == 0)
+                return std::atof(line.c_str() + key.size());
+        return -1.0;
+    };
+    Station station({"--audio", tone_mp3(1000, 5)});
+    Recorder rec;
+    ASSERT_TRUE(rec.ok());
+    auto silent = [&] { return peak_of(rec.left(rec.frames(), rate / 10)) < 50; };
+
+    // An earlier stream ends with the slider at 50.
+    ASSERT_TRUE(wait_until(silent)) << "a stream of an earlier test still sounds";
+    uint32_t earlier = open(station.url());
+    ASSERT_NE(earlier, 0u) << SND_ErrorGetCode();
+    size_t mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(earlier, false));
+    ASSERT_TRUE(wait_until([&] {
+        return first_loud(rec.left(mark, rec.frames() - mark)) != std::string::npos;
+    })) << "no sound after Play";
+    auto moved = std::filesystem::file_time_type::clock::now();
+    ASSERT_TRUE(SND_ChannelSetAttribute(earlier, SND_ATTRIB_VOL, 0.5f));
+    // The manager writes its state a second after the last change: a file
+    // written since the move that holds 0.5 is what it will give out.
+    std::error_code ec;
+    ASSERT_TRUE(wait_until([&] {
+        return std::filesystem::last_write_time(state, ec) > moved &&
+               std::abs(saved() - 0.5) < 0.05;
+    })) << "the session manager saved no volume of 0.5 for the role (saved: " << saved() << ")";
+    ASSERT_TRUE(SND_StreamFree(earlier));
+    ASSERT_TRUE(wait_until(silent)) << "the earlier stream still sounds";
+
+    // A new stream at full volume plays at full volume, from its first
+    // moments on.
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    std::vector<int16_t> heard;
+    size_t first = std::string::npos;
+    ASSERT_TRUE(wait_until([&] {
+        heard = rec.left(mark, rec.frames() - mark);
+        first = first_loud(heard, 500);
+        return first != std::string::npos && heard.size() >= first + rate;
+    })) << "no second of sound after Play";
+    int quietest = 32767;
+    size_t quietest_at = 0;
+    for (size_t at = first; at < first + rate; at += rate / 10) {
+        if (int peak = peak_of(slice(heard, at, rate / 10)); peak < quietest) {
+            quietest = peak;
+            quietest_at = at - first;
+        }
+    }
+    EXPECT_NEAR(quietest, 0.5 * 32767, 0.1 * 32767)
+        << "the quietest tenth of a second, " << quietest_at * 1000 / rate
+        << " ms after the first sound";
+}
+
 // Moments at which a signal crosses into "on" (true) or "off" (false).
 struct Edge {
     std::chrono::steady_clock::time_point at;
@@ -114,8 +190,7 @@ TEST_F(SndStream, TheSpectrumShowsWhatIsHeardNowNotWhatWasWrittenLast) {
     // whole graph runs at the quantum our relaxed stream asks for (about a
     // second), so the monitor's blocks arrive a second at a time and cannot
     // time an edge to a frame: this check needs PulseAudio's 10 ms blocks.
-    if (const char* server = std::getenv("RADIO_VL_SOUND_SERVER");
-        server && std::string(server) == "pipewire")
+    if (under_pipewire())
         GTEST_SKIP() << "the monitor's blocks under PipeWire are too coarse to time an edge";
     // A tone that sounds for a second and pauses for a second, over and
     // over; once playback is steady, seconds of it wait in the sound
@@ -178,8 +253,7 @@ TEST_F(SndStream, TheSpectrumShowsWhatIsHeardNowNotWhatWasWrittenLast) {
 TEST_F(SndStream, OnlyAPlayingStreamHasAStreamOnTheSoundServer) {
     // Under pipewire-pulse a stream stopped just after it went live stays in
     // the server's list: an open fault of ours, tracked, not yet mended.
-    if (const char* server = std::getenv("RADIO_VL_SOUND_SERVER");
-        server && std::string(server) == "pipewire")
+    if (under_pipewire())
         GTEST_SKIP()
             << "a stream stopped just after it went live stays listed under pipewire-pulse";
     Station station({"--audio", tone_mp3(1000, 5)});
@@ -214,8 +288,7 @@ protected:
 };
 
 TEST_F(SndUnpacedStream, ASteadyStreamLeavesTheServerALongSinkLatency) {
-    if (const char* server = std::getenv("RADIO_VL_SOUND_SERVER");
-        server && std::string(server) == "pipewire")
+    if (under_pipewire())
         GTEST_SKIP() << "PipeWire runs its graph at its own quantum whatever a stream asks";
     const std::string sink = "radio_vl_alone_" + std::to_string(::getpid());
     std::string module;

@@ -251,11 +251,8 @@ TEST_F(SndStream, TheSpectrumShowsWhatIsHeardNowNotWhatWasWrittenLast) {
 }
 
 TEST_F(SndStream, OnlyAPlayingStreamHasAStreamOnTheSoundServer) {
-    // Under pipewire-pulse a stream stopped just after it went live stays in
-    // the server's list: an open fault of ours, tracked, not yet mended.
-    if (under_pipewire())
-        GTEST_SKIP()
-            << "a stream stopped just after it went live stays listed under pipewire-pulse";
+    // A Stop while the server is still making the stream (pipewire-pulse
+    // takes long enough for the first Stop below to come then) leaves none.
     Station station({"--audio", tone_mp3(1000, 5)});
     auto ours = [] {
         std::string out;

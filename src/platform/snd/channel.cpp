@@ -724,8 +724,6 @@ void Channel::feed_output() {
         }
         if (!sink_for_frame())
             return;
-        if (m_playback != Playback::Playing)
-            return; // stopped while the stream was being made
         size_t written = write_frame(m_sink.writable());
         if (written == 0)
             return;
@@ -777,8 +775,12 @@ bool Channel::sink_for_frame() {
     m_history.resize(size_t(m_pcm_format.rate) * history_seconds);
     if (!m_sink.open(m_pcm_format, volume))
         return false;
-    // The open waits for the server with the lock let go: a volume set
-    // meanwhile found no stream to give it to.
+    // The open waits for the server with the lock let go: a Stop meanwhile
+    // found no stream to close, and a volume set meanwhile none to take it.
+    if (m_playback != Playback::Playing) {
+        m_sink.close();
+        return false;
+    }
     float now;
     {
         std::lock_guard guard(m_mutex);

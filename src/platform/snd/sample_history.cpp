@@ -29,24 +29,24 @@ void SampleHistory::clear() {
 }
 
 void SampleHistory::copy_ending(uint64_t behind, float* out, size_t count) const {
-    const uint64_t n = m_ring.size();
-    // Position (in frames since the start) of the first frame wanted; may be
-    // "negative", i.e. before anything was written.
-    const int64_t from = int64_t(m_written) - int64_t(behind) - int64_t(count);
-    // Frames before `oldest` were never written or are overwritten.
-    const int64_t oldest = m_written > n ? int64_t(m_written - n) : 0;
-    size_t at = from >= oldest ? size_t(uint64_t(from) % n) : 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int64_t pos = from + int64_t(i);
-        if (pos < oldest || uint64_t(pos) >= m_written) {
-            out[i] = 0.0f;
-            continue;
-        }
-        if (pos == oldest && from < oldest)
-            at = size_t(uint64_t(pos) % n); // the first present frame after missing ones
-        out[i] = float(m_ring[at]) * (1.0f / 32768.0f);
-        if (++at == n)
-            at = 0;
+    const int64_t n = int64_t(m_ring.size());
+    const int64_t written = int64_t(m_written);
+    // Positions (frames since the start) of the frames wanted, [from, to);
+    // only [first, last) of them are still in the ring, the rest are zeros.
+    const int64_t from = written - int64_t(behind) - int64_t(count);
+    const int64_t to = from + int64_t(count);
+    const int64_t first = std::min(std::max({from, written - n, int64_t(0)}), to);
+    const int64_t last = std::max(std::min(written, to), first);
+    std::fill(out, out + (first - from), 0.0f);
+    std::fill(out + (last - from), out + count, 0.0f);
+    // The ring's frames in at most two runs: up to its end, then from its start.
+    for (int64_t pos = first; pos < last;) {
+        const int64_t at = pos % n;
+        const int64_t run = std::min(n - at, last - pos);
+        float* dst = out + (pos - from);
+        for (int64_t k = 0; k < run; ++k)
+            dst[k] = float(m_ring[size_t(at + k)]) * (1.0f / 32768.0f);
+        pos += run;
     }
 }
 

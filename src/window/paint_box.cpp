@@ -120,11 +120,20 @@ void THIPaintBox::serveRefresh(void* self) {
         return;
     box->drawFrame();
     int x0, y0, x1, y1;
-    if (!box->changedArea(x0, y0, x1, y1))
-        return;
-    if (box->shownWhole() && box->findFills(x0, y0, x1, y1))
-        box->fillNow(x0, y0, x1, y1);
-    else
+    if (box->shownWhole()) {
+        // One pass finds the changes as fills; only a frame of too many is
+        // searched again, for the box to copy as an image.
+        switch (box->findFills(x0, y0, x1, y1)) {
+        case Fills::NoChange:
+            return;
+        case Fills::Found:
+            box->fillNow(x0, y0, x1, y1);
+            return;
+        case Fills::TooMany:
+            break;
+        }
+    }
+    if (box->changedArea(x0, y0, x1, y1))
         w->damage(CopyDamage, w->x() + x0, w->y() + y0, x1 - x0, y1 - y0);
 }
 
@@ -199,38 +208,52 @@ uint32_t rgbAt(const uint8_t* p) {
 
 } // namespace
 
-bool THIPaintBox::findFills(int x0, int y0, int x1, int y1) {
-    // Runs of one new colour along each row; a run the row above had in the
-    // same columns and colour makes that fill one row taller.
+THIPaintBox::Fills THIPaintBox::findFills(int& x0, int& y0, int& x1, int& y1) {
+    if (m_bitmap.changeCount() == m_shownChanges)
+        return Fills::NoChange;
+    // Runs of one new colour along each changed row; a run the row above
+    // had in the same columns and colour makes that fill one row taller.
+    const int height = m_bitmap.height();
     const size_t stride = static_cast<size_t>(m_bitmap.width()) * 3;
-    const size_t first = static_cast<size_t>(x0) * 3, last = static_cast<size_t>(x1) * 3;
     std::vector<PaintFill>& fills = m_fills;
     std::vector<size_t>& above = m_fillsAbove; // fills ending on the row above, by x
     std::vector<size_t>& here = m_fillsHere;
     fills.clear();
     above.clear();
-    for (int row = y0; row < y1; ++row) {
+    x0 = m_bitmap.width();
+    x1 = 0;
+    y0 = -1;
+    for (int row = 0; row < height; ++row) {
         const uint8_t* now = m_bitmap.rgb() + row * stride;
         const uint8_t* shown = m_onScreen.data() + row * stride;
         here.clear();
+        if (std::memcmp(now, shown, stride) == 0) {
+            above.clear();
+            continue;
+        }
+        if (y0 < 0)
+            y0 = row;
+        y1 = row + 1;
         size_t next = 0; // first fill of `above` not yet passed
-        size_t at = first;
-        while (at < last) {
+        size_t at = 0;
+        while (at < stride) {
             // The next byte that differs, eight at a time where they agree.
             uint64_t a, b;
-            while (at + 8 <= last && (std::memcpy(&a, now + at, 8), std::memcpy(&b, shown + at, 8),
-                                      a == b))
+            while (at + 8 <= stride &&
+                   (std::memcpy(&a, now + at, 8), std::memcpy(&b, shown + at, 8), a == b))
                 at += 8;
-            while (at < last && now[at] == shown[at])
+            while (at < stride && now[at] == shown[at])
                 ++at;
-            if (at == last)
+            if (at == stride)
                 break;
             at -= at % 3; // the start of its pixel
             const uint32_t rgb = rgbAt(now + at);
             size_t end = at + 3;
-            while (end < last && rgbAt(now + end) == rgb && rgbAt(shown + end) != rgb)
+            while (end < stride && rgbAt(now + end) == rgb && rgbAt(shown + end) != rgb)
                 end += 3;
             const int col = static_cast<int>(at / 3), stop = static_cast<int>(end / 3);
+            x0 = std::min(x0, col);
+            x1 = std::max(x1, stop);
             while (next < above.size() && fills[above[next]].x0 < col)
                 ++next;
             if (next < above.size() && fills[above[next]].x0 == col &&
@@ -239,7 +262,7 @@ bool THIPaintBox::findFills(int x0, int y0, int x1, int y1) {
                 here.push_back(above[next]);
             } else {
                 if (fills.size() == MaxFills)
-                    return false;
+                    return Fills::TooMany;
                 fills.push_back({col, stop, row, row + 1, rgb});
                 here.push_back(fills.size() - 1);
             }
@@ -247,11 +270,15 @@ bool THIPaintBox::findFills(int x0, int y0, int x1, int y1) {
         }
         std::swap(above, here);
     }
+    if (fills.empty()) {
+        m_shownChanges = m_bitmap.changeCount();
+        return Fills::NoChange;
+    }
     // One colour at a time: the X library then sends each colour's boxes
     // as one request.
     std::stable_sort(fills.begin(), fills.end(),
                      [](const PaintFill& a, const PaintFill& b) { return a.rgb < b.rgb; });
-    return true;
+    return Fills::Found;
 }
 
 void THIPaintBox::sendFills(int x, int y) const {

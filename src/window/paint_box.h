@@ -57,9 +57,11 @@ private:
         return !m_bitmap.empty() &&
                m_onScreen.size() == static_cast<size_t>(m_bitmap.width()) * 3 * m_bitmap.height();
     }
-    // The changed pixels of the box as rectangles of one colour, into
-    // m_fills; false when they would make too many.
-    bool findFills(int x0, int y0, int x1, int y1);
+    // The pixels that differ from the screen as rectangles of one colour,
+    // into m_fills, with the box [x0, x1) x [y0, y1) around them; TooMany
+    // when they would make too many. Needs shownWhole().
+    enum class Fills { NoChange, Found, TooMany };
+    Fills findFills(int& x0, int& y0, int& x1, int& y1);
     // Draws m_fills at (x, y) of the current drawable.
     void sendFills(int x, int y) const;
     // Draws m_fills on the window at once.

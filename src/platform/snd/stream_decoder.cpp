@@ -1,0 +1,100 @@
+// Compressed audio in, decoded frames out, with clean joins between
+// connections.
+#include "platform/snd/stream_decoder.h"
+
+#include <algorithm>
+
+namespace snd {
+namespace {
+
+constexpr size_t feed_chunk = 4096;
+// The new connection starts anywhere. Its first frames refer to bits of
+// frames it never sent and come out silent, and the first that sounds lacks
+// the half window that cancels its aliasing, so it sounds louder than the
+// programme: up to this many are dropped, the first sounding one included.
+constexpr int max_frames_dropped_at_join = 4;
+
+} // namespace
+
+void StreamDecoder::append(const char* data, size_t size) {
+    m_buffer.insert(m_buffer.end(), data, data + size);
+}
+
+void StreamDecoder::mark_join() {
+    m_joins.push_back(m_buffer.size());
+}
+
+void StreamDecoder::clear() {
+    m_buffer.clear();
+    m_buffer_pos = 0;
+    m_joins.clear();
+    m_pcm.clear();
+    m_pcm_pos = 0;
+    m_decoder.reset();
+}
+
+size_t StreamDecoder::byte_rate() const {
+    int kbps = m_decoder.bitrate_kbps();
+    return kbps > 0 ? size_t(kbps) * 125 : 16000;
+}
+
+size_t StreamDecoder::frames_left() const {
+    return m_format.valid() ? (m_pcm.size() - m_pcm_pos) / size_t(m_format.channels) : 0;
+}
+
+void StreamDecoder::consume(size_t frames) {
+    m_pcm_pos = std::min(m_pcm.size(), m_pcm_pos + frames * size_t(m_format.channels));
+}
+
+bool StreamDecoder::frame_at_hand() {
+    return m_pcm_pos < m_pcm.size() || decode_next();
+}
+
+bool StreamDecoder::decode_next() {
+    for (;;) {
+        const int16_t* pcm = nullptr;
+        size_t frames = 0;
+        Mp3Decoder::Status status = m_decoder.decode(pcm, frames);
+        if (status == Mp3Decoder::Status::Frame && m_frames_to_drop > 0) {
+            // Dropped up to and with the first frame that has sound.
+            --m_frames_to_drop;
+            size_t samples = frames * size_t(m_decoder.format().channels);
+            if (std::any_of(pcm, pcm + samples, [](int16_t v) { return v != 0; }))
+                m_frames_to_drop = 0;
+            continue;
+        }
+        if (status == Mp3Decoder::Status::Frame) {
+            m_format = m_decoder.format();
+            m_pcm.assign(pcm, pcm + frames * size_t(m_format.channels));
+            m_pcm_pos = 0;
+            return true;
+        }
+        if (status == Mp3Decoder::Status::Error)
+            m_decoder.reset();
+        size_t until_join = m_joins.empty() ? buffered() : m_joins.front() - m_buffer_pos;
+        if (until_join == 0 && !m_joins.empty()) {
+            // Every whole frame of the old connection has been decoded: what
+            // the decoder still holds is its unfinished last frame, which the
+            // new connection's bytes must not complete.
+            m_joins.pop_front();
+            m_decoder.reset();
+            m_frames_to_drop = max_frames_dropped_at_join;
+            continue;
+        }
+        size_t take = std::min(until_join, feed_chunk);
+        if (take == 0)
+            return false;
+        m_decoder.feed(m_buffer.data() + m_buffer_pos, take);
+        m_buffer_pos += take;
+        if (!m_format.valid())
+            m_probe_bytes += take;
+        if (m_buffer_pos >= 64 * 1024 && m_buffer_pos * 2 >= m_buffer.size()) {
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(m_buffer_pos));
+            for (size_t& join : m_joins)
+                join -= m_buffer_pos;
+            m_buffer_pos = 0;
+        }
+    }
+}
+
+} // namespace snd

@@ -5,6 +5,7 @@
 
 #include "audio/snd_api.h"
 #include "graph/dispatcher.h"
+#include "platform/ui/scale.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,29 @@ constexpr int FftValues = 512;
 constexpr int FirstShownValue = 5;
 constexpr double HeightPerMagnitude = 500.0;
 constexpr uint32_t FftRequest = SND_DATA_FFT1024 | SND_DATA_FFT_NOWINDOW; // 0x80000022
+constexpr int BaselineAboveBottom = 2;
+
+// Where the frame's figures (pixels of the 96-dpi layout: columns from the
+// left edge, rows up from the baseline) fall on the bitmap, at the scale it
+// carries. Every edge is scaled on its own, so bars keep their one-pixel
+// gaps and a marker at a bar's top row lies exactly on it. At scale 1 a
+// figure is its pixel.
+class Geometry {
+public:
+    explicit Geometry(const Bitmap& bitmap)
+        : m_scale(bitmap.scale()),
+          m_baseline(bitmap.height() - scaleEdge(BaselineAboveBottom, m_scale)) {}
+
+    // The left edge of column x.
+    int x(int column) const { return scaleEdge(column, m_scale); }
+    // The top and the bottom (exclusive) edges of row r above the baseline.
+    int rowTop(int row) const { return m_baseline - scaleEdge(row, m_scale); }
+    int rowBottom(int row) const { return m_baseline - scaleEdge(row - 1, m_scale); }
+
+private:
+    double m_scale;
+    int m_baseline; // the top edge of row 0, the baseline's
+};
 } // namespace
 
 bool THISND_ChannelVisibleSpectrum::atRest() const {
@@ -32,8 +56,8 @@ void THISND_ChannelVisibleSpectrum::Draw(TData& value, uint16_t) {
     Bitmap& bitmap = *Target;
     const int width = bitmap.width();
     const int height = bitmap.height();
-    const int baseline = height - 2;
     Canvas canvas(bitmap);
+    const Geometry at(bitmap);
 
     if (ClearFirst != 0) {
         canvas.setPenColor(BackColor);
@@ -58,12 +82,11 @@ void THISND_ChannelVisibleSpectrum::Draw(TData& value, uint16_t) {
             m = 0.0f;
         }
     }
-    canvas.setPenColor(BarColor);
 
     for (int i = 0; i < BinCount; ++i) {
         // A step too large for the 512 values reads the bins beyond as silence.
-        const int at = FirstShownValue + i * BinStep;
-        double m = at < FftValues ? std::fabs(fft[at]) : 0.0;
+        const int value = FirstShownValue + i * BinStep;
+        double m = value < FftValues ? std::fabs(fft[value]) : 0.0;
         if (std::isnan(m)) {
             m = 0.0;
         }
@@ -80,20 +103,23 @@ void THISND_ChannelVisibleSpectrum::Draw(TData& value, uint16_t) {
             Bars[i] = 0;
         }
 
+        // Rows counted up from the baseline: the line of bin i covers rows
+        // 0 to Bars - 1, the bar rows 1 to Bars (it stands on row 0, which
+        // it leaves out), a peak marker row Peaks.
         if (DrawStyle == 0) {
-            canvas.line(i, baseline, i, baseline - Bars[i]);
+            bitmap.fillBox(at.x(i), at.rowTop(Bars[i] - 1), at.x(i + 1), at.rowBottom(0), BarColor);
             if (ShowPeaks != 0) {
-                canvas.setPixel(i, baseline - Peaks[i], BarColor);
+                bitmap.fillBox(at.x(i), at.rowTop(Peaks[i]), at.x(i + 1), at.rowBottom(Peaks[i]),
+                               BarColor);
             }
         } else if (DrawStyle == 1) {
             const int x = i * (BarWidth + 1);
             if (ShowPeaks != 0) {
-                canvas.setPenColor(PeakColor);
-                canvas.line(x, baseline - Peaks[i], x + BarWidth, baseline - Peaks[i]);
+                bitmap.fillBox(at.x(x), at.rowTop(Peaks[i]), at.x(x + BarWidth),
+                               at.rowBottom(Peaks[i]), PeakColor);
             }
-            canvas.setPenColor(BarColor);
-            canvas.setBrushColor(BarColor);
-            canvas.rectangle(x, baseline - Bars[i], x + BarWidth, baseline);
+            bitmap.fillBox(at.x(x), at.rowTop(Bars[i]), at.x(x + BarWidth), at.rowBottom(1),
+                           BarColor);
         }
     }
     fireNull(Drawn);

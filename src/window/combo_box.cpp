@@ -33,14 +33,43 @@ std::unordered_map<Fl_Widget*, THIComboBox*>& fields() {
 
 Fl_Event_Dispatch g_nextDispatch = nullptr;
 
-bool fieldKey(THIComboBox* owner, Fl_Menu_Button* button) {
+// Drops the list down below the box, as the desktop's combo box does, with
+// the shown item highlighted so that the arrows start from it, and picks
+// what the user chose. FLTK's own drop-down highlights nothing, and given
+// an item to highlight it lays the list over the box with that item on the
+// field: the place asked for here is the one that puts the list's top edge
+// right below the box again (FLTK's rule: top = Y + (H - item height) / 2 -
+// item * item height - frame).
+void dropDown(Fl_Input_Choice* combo) {
+    Fl_Menu_Button* button = combo->menubutton();
+    const Fl_Menu_Item* items = button->menu();
+    if (!items || !items->text)
+        return;
+    const Fl_Menu_Item* shown = button->mvalue();
+    int x = combo->x(), y = combo->y(), w = combo->w(), h = combo->h();
+    int top = y;
+    if (shown) {
+        int itemHeight = 1;
+        for (const Fl_Menu_Item* m = items; m->text; m = m->next()) {
+            int textHeight = 0;
+            m->measure(&textHeight, button);
+            itemHeight = std::max(itemHeight, textHeight + 4); // FLTK's leading
+        }
+        const int index = static_cast<int>(shown - items);
+        top = y + h - (h - itemHeight) / 2 + index * itemHeight + Fl::box_dx(button->box());
+    }
+    const Fl_Menu_Item* m = items->pulldown(x, top, w, h, shown, button);
+    button->picked(m);
+}
+
+bool fieldKey(THIComboBox* owner) {
     if (Fl::event_state() & (FL_CTRL | FL_META))
         return false;
     int key = Fl::event_key();
     int count = static_cast<int>(owner->itemTexts().size());
     if ((key == FL_Down && (Fl::event_state() & FL_ALT)) || key == FL_F + 4) {
         if (count > 0)
-            button->popup();
+            dropDown(static_cast<Fl_Input_Choice*>(owner->widget()));
         return true;
     }
     if (key == FL_Up || key == FL_Down) {
@@ -57,8 +86,7 @@ int dispatch(int event, Fl_Window* window) {
     if (event == FL_KEYBOARD && Fl::focus()) {
         auto it = fields().find(Fl::focus());
         if (it != fields().end()) {
-            auto* combo = static_cast<Fl_Input_Choice*>(it->second->widget());
-            if (combo && fieldKey(it->second, combo->menubutton()))
+            if (it->second->widget() && fieldKey(it->second))
                 return 1;
         }
     }
@@ -83,7 +111,27 @@ public:
         // No focus moves between the field and the button inside.
         if (event == FL_KEYBOARD)
             return 0;
+        // A press on the button drops the list down as the keys do; the
+        // keyboard focus goes to the field, where the keys work.
+        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE &&
+            Fl::event_inside(menubutton())) {
+            if (Fl::visible_focus())
+                input()->take_focus();
+            dropDown(this);
+            return 1;
+        }
         return Fl_Input_Choice::handle(event);
+    }
+
+    // The drop button is as wide as FLTK makes it at 96 dpi, at the
+    // desktop's scale; the field takes the rest.
+    void resize(int x, int y, int w, int h) override {
+        Fl_Input_Choice::resize(x, y, w, h);
+        const int dx = Fl::box_dx(box()), dy = Fl::box_dy(box());
+        const int buttonW = std::min(scaleEdge(20), std::max(w - Fl::box_dw(box()), 0));
+        const int innerH = h - Fl::box_dh(box());
+        input()->resize(x + dx, y + dy, w - Fl::box_dw(box()) - buttonW, innerH);
+        menubutton()->resize(x + w - dx - buttonW, y + dy, buttonW, innerH);
     }
 
     std::vector<Fl_Menu_Item> menuItems;

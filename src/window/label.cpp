@@ -78,10 +78,12 @@ void THILabel::fitToText() {
     fl_measure(m_caption.c_str(), tw, th, 0);
     if (m_caption.empty())
         th = fl_height();
+    // The pixel added to the text's size is one of the layout's.
+    const int more = scaleEdge(1);
     int oldX = w->x(), oldY = w->y(), oldW = w->w(), oldH = w->h();
-    if (tw + 1 == oldW && th + 1 == oldH)
+    if (tw + more == oldW && th + more == oldH)
         return;
-    w->resize(oldX, oldY, tw + 1, th + 1);
+    w->resize(oldX, oldY, tw + more, th + more);
     // FLTK does not repaint what a shrinking widget uncovers.
     if (Fl_Window* win = w->window())
         win->damage(FL_DAMAGE_ALL, oldX, oldY, oldW, oldH);

@@ -1,7 +1,7 @@
 // THILabel: single-line static text, left-aligned, drawn as it stands (an
 // ampersand shows as itself). It sizes itself to its text: whenever the
 // text changes, width = text width + 1 and height = text height + 1 in the
-// label's font, left and top edges kept; the window repaints what a
+// label's font (the 1 at the desktop's scale), left and top edges kept; the window repaints what a
 // shrinking label leaves behind.
 #pragma once
 

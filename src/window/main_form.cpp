@@ -79,13 +79,15 @@ void THIMainForm::setup() {
     w->copy_label(caption.c_str());
     w->icon(appIcon());
     w->color(flColor(color));
+    // The frame is the window manager's and keeps its size; the client
+    // area is a rectangle of the layout and grows with the desktop's scale.
     int clientW = width, clientH = height;
     if (!sizeIsClientSize) {
         clientW = width - 2 * FrameSide;
         clientH = height - FrameTitle - FrameBottom;
     }
-    clientW = std::max(clientW, 1);
-    clientH = std::max(clientH, 1);
+    clientW = std::max(scaleEdge(clientW), 1);
+    clientH = std::max(scaleEdge(clientH), 1);
     w->size(clientW, clientH);
     m_frame = askFrameExtents(clientW, clientH)
                   .value_or(FrameExtents{FrameSide, FrameSide, FrameTitle, FrameBottom});

@@ -99,7 +99,8 @@ private:
 
 template <class W, class... Args> W* THIWin::place(THIMainForm& form, Args... args) {
     form.window()->begin();
-    W* widget = new W(args..., left, top, width, height);
+    const PixelRect r = pixelRect();
+    W* widget = new W(args..., r.x, r.y, r.w, r.h);
     form.window()->end();
     return widget;
 }

@@ -87,6 +87,7 @@ void THIPaintBox::setup(THIMainForm& form) {
 
 void THIPaintBox::resized(int width, int height) {
     m_bitmap.resize(width, height);
+    m_bitmap.setScale(displayScale()); // its drawer works in the layout's pixels
     m_bitmap.fill(clearColor);
     std::vector<uint8_t>().swap(m_onScreen); // nothing of the new size is on the screen
 }

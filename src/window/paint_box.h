@@ -1,5 +1,5 @@
 // THIPaintBox: a drawing surface. It owns an off-screen bitmap the size of
-// the box; at every repaint it clears the bitmap when clearOnPaint is set,
+// the box on the screen (at the desktop's scale, which the bitmap carries); at every repaint it clears the bitmap when clearOnPaint is set,
 // fires onDraw (whose chain paints into the bitmap, reached through the
 // image getter) and copies the bitmap to the screen at (0, 0), leaving out
 // what the screen already shows. refresh asks for a repaint, which comes

@@ -58,7 +58,8 @@ void THIWin::applyCommonSettings() {
     if (!w)
         return;
     w->color(flColor(color));
-    w->resize(left, top, width, height); // position, then size: one call here
+    const PixelRect r = pixelRect();
+    w->resize(r.x, r.y, r.w, r.h); // position, then size: one call here
     if (ctl3D == 0 || ctl3D == 1)
         apply3D();
     if (transparent)

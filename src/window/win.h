@@ -13,6 +13,7 @@
 #include "graph/data.h"
 #include "graph/element.h"
 #include "platform/ui/color.h"
+#include "platform/ui/scale.h"
 
 #include <FL/Enumerations.H>
 
@@ -32,7 +33,8 @@ enum class ControlChange : uint8_t {
 class THIWin : public Element {
 public:
     // Bounds in the parent's client area (the main window: screen position
-    // and outer size).
+    // and outer size), in pixels of the 96-dpi layout: the widget gets them
+    // at the desktop's scale (pixelRect).
     int32_t left = 0;
     int32_t top = 0;
     int32_t width = 0;
@@ -64,6 +66,8 @@ public:
     // The control's widget (for tests and for the main window's Tab order);
     // null before set-up and once the window has deleted it.
     Fl_Widget* widget() const { return m_widget; }
+    // The bounds as the widget is given them: at the desktop's scale.
+    PixelRect pixelRect() const { return scaleRect(left, top, width, height); }
     // The widget that takes the keyboard focus; null: never focused by Tab.
     virtual Fl_Widget* focusWidget() const { return nullptr; }
 

@@ -273,3 +273,67 @@ TEST_F(Spectrum, TheBaselineFollowsTheBitmapHeight) {
     expectColumn(0, 0, 37, Bar); // 50 px is more than fits: clipped at the top
     expectColumn(0, 38, 39, Face);
 }
+
+// On a bitmap of a scaled desktop (the paint box at 225 x 120 times the
+// scale, the scale carried by the bitmap) every edge of the frame grows:
+// bars, gaps, markers, the baseline. Each edge is rounded on its own, so
+// at 125 % and 150 % bars are 6 or 7 (7 or 8) pixels wide and every gap
+// still shows. Bar 0 at 47 with its marker at 49 after two frames.
+TEST_F(Spectrum, AtTheDesktopsScaleBarsGapsMarkersAndTheBaselineGrow) {
+    const struct {
+        double scale;
+        int width, height;
+        int baselineRows; // rows below the bars
+        int barRows;      // bar 0 at 47
+        int markerRows;   // the marker's one row at 49
+        int faceRows;     // between them: row 48
+    } cases[] = {
+        {1.0, 225, 120, 2, 47, 1, 1},
+        {1.25, 281, 150, 3, 59, 1, 1}, // 47 x 1.25 = 58.75; 49 x 1.25 = 61.25, 48 x = 60
+        {1.5, 338, 180, 3, 71, 2, 1},  // 70.5 -> 71; the marker 73.5 -> 74 down to 72
+        {2.0, 450, 240, 4, 94, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        box.bitmap.resize(c.width, c.height);
+        box.bitmap.setScale(c.scale);
+        spectrum.Bars.fill(0);
+        spectrum.Peaks.fill(0);
+        snd.fft.fill(0.0f);
+        snd.fft[5] = 0.1f;
+        draw();
+        snd.fft[5] = 0.0f;
+        draw(); // bar 47, marker 49
+        // Down bar 0's first column from the bottom: baseline, bar, face, marker, face.
+        int y = c.height - 1;
+        auto run = [&](Color colour) {
+            int n = 0;
+            while (y >= 0 && at(0, y) == colour) {
+                ++n;
+                --y;
+            }
+            return n;
+        };
+        EXPECT_EQ(run(Face), c.baselineRows);
+        EXPECT_EQ(run(Bar), c.barRows);
+        EXPECT_EQ(run(Face), c.faceRows);
+        EXPECT_EQ(run(Peak), c.markerRows);
+        EXPECT_EQ(run(Face), y + 1) << "only face above the marker";
+        // Silent bars 1 to 37 keep their markers on the baseline: along the
+        // baseline's top row, bar 0 and its gap are face, then red and face
+        // alternate, a run for each bar and each gap: no gap is ever lost.
+        const int row = c.height - c.baselineRows;
+        int bars = 0, gaps = 0;
+        Color last = at(0, row);
+        for (int x = 1; x < c.width; ++x) {
+            const Color now = at(x, row);
+            if (now != last) {
+                bars += now == Peak;
+                gaps += now == Face;
+            }
+            last = now;
+        }
+        EXPECT_EQ(bars, 37) << "bars 1 to 37, each after a gap";
+        EXPECT_EQ(gaps, 36) << "a gap after each of bars 1 to 36 (37 runs off the edge)";
+    }
+}

@@ -34,6 +34,12 @@ public:
     // Draws another bitmap with its top-left corner at (x, y), clipped.
     void draw(const Bitmap& src, int x, int y);
 
+    // How many of its pixels make one pixel of the program's 96-dpi figures
+    // (the desktop's scale, scale.h): whoever draws into it in those figures
+    // scales by it. 1 unless its owner says otherwise.
+    double scale() const { return m_scale; }
+    void setScale(double scale) { m_scale = scale > 0 ? scale : 1.0; }
+
     // Grows with every operation that may have changed a pixel; a fill
     // with the one colour the whole bitmap already has leaves it as it is.
     uint64_t changeCount() const { return m_changes; }
@@ -43,6 +49,7 @@ private:
     int m_height = 0;
     std::vector<uint8_t> m_rgb;
     uint64_t m_changes = 0;
+    double m_scale = 1.0;
     bool m_uniform = false; // every pixel is m_uniformColor
     Color m_uniformColor = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/os/text.h"
 #include "platform/ui/app.h"
 #include "platform/ui/font.h"
+#include "platform/ui/scale.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -27,11 +28,18 @@ MessageBoxHook g_hook;
 MessageBoxWatcher g_watcher;
 std::vector<Fl_Window*> g_openBoxes; // innermost last
 
+// The box's figures at 96 dpi; each grows with the desktop's scale.
 constexpr int Margin = 14;
 constexpr int IconSize = 32;
 constexpr int ButtonW = 75, ButtonH = 23;
-constexpr int StripH = ButtonH + 2 * 11; // the grey strip holding the button
+constexpr int ButtonPad = 11;                   // above and below the button
+constexpr int StripH = ButtonH + 2 * ButtonPad; // the grey strip holding the button
 constexpr int WrapWidth = 420;
+constexpr int IconGap = 10; // between the icon and the text
+
+int px(int v) {
+    return scaleEdge(v);
+}
 
 } // namespace
 
@@ -48,18 +56,24 @@ namespace {
 
 class IconBox : public Fl_Widget {
 public:
-    IconBox(int x, int y, BoxIcon icon) : Fl_Widget(x, y, IconSize, IconSize), m_icon(icon) {}
+    IconBox(int x, int y, BoxIcon icon)
+        : Fl_Widget(x, y, px(IconSize), px(IconSize)), m_icon(icon) {}
 
+    // Drawn in the figures of a 32-pixel icon, at the desktop's scale.
     void draw() override {
         int cx = x() + w() / 2, cy = y() + h() / 2;
+        auto box = [&](int dx, int dy, int bw, int bh) {
+            const PixelRect r = scaleRect(dx, dy, bw, bh);
+            fl_rectf(cx + r.x, cy + r.y, r.w, r.h);
+        };
         switch (m_icon) {
         case BoxIcon::Error:
             fl_color(fl_rgb_color(0xE8, 0x11, 0x23));
             fl_pie(x(), y(), w(), h(), 0, 360);
             fl_color(FL_WHITE);
-            fl_line_style(FL_SOLID | FL_CAP_ROUND, 3);
-            fl_line(cx - 7, cy - 7, cx + 7, cy + 7);
-            fl_line(cx - 7, cy + 7, cx + 7, cy - 7);
+            fl_line_style(FL_SOLID | FL_CAP_ROUND, px(3));
+            fl_line(cx - px(7), cy - px(7), cx + px(7), cy + px(7));
+            fl_line(cx - px(7), cy + px(7), cx + px(7), cy - px(7));
             fl_line_style(0);
             break;
         case BoxIcon::Information:
@@ -68,19 +82,20 @@ public:
             fl_pie(x(), y(), w(), h(), 0, 360);
             fl_color(FL_WHITE);
             if (m_icon == BoxIcon::Information) {
-                fl_rectf(cx - 2, cy - 3, 5, 12);
-                fl_pie(cx - 3, cy - 11, 6, 6, 0, 360);
+                box(-2, -3, 5, 12);
+                fl_pie(cx - px(3), cy - px(11), px(6), px(6), 0, 360);
             } else {
-                fl_font(platformFont("Tahoma", FontBold), 22);
+                fl_font(platformFont("Tahoma", FontBold), px(22));
                 fl_draw("?", x(), y(), w(), h(), FL_ALIGN_CENTER, nullptr, 0);
             }
             break;
         case BoxIcon::Warning:
             fl_color(fl_rgb_color(0xFF, 0xC8, 0x1E));
-            fl_polygon(cx, y() + 1, x() + w() - 1, y() + h() - 3, x() + 1, y() + h() - 3);
+            fl_polygon(cx, y() + px(1), x() + w() - px(1), y() + h() - px(3), x() + px(1),
+                       y() + h() - px(3));
             fl_color(FL_BLACK);
-            fl_rectf(cx - 2, cy - 6, 4, 11);
-            fl_rectf(cx - 2, cy + 8, 4, 4);
+            box(-2, -6, 4, 11);
+            box(-2, 8, 4, 4);
             break;
         case BoxIcon::None:
             break;
@@ -142,7 +157,9 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
     int size = fontPixelHeight(9);
 
     fl_font(font, size);
-    int textW = WrapWidth, textH = 0;
+    const int margin = px(Margin), iconSize = px(IconSize), stripH = px(StripH);
+    const int buttonW = px(ButtonW);
+    int textW = px(WrapWidth), textH = 0;
     fl_measure(text.c_str(), textW, textH, 0);
     textW = std::max(textW, 1);
     textH = std::max(textH, fl_height());
@@ -150,25 +167,26 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
     int sx, sy, sw, sh;
     Fl::screen_xywh(sx, sy, sw, sh, 0);
     bool hasIcon = icon != BoxIcon::None;
-    int textX = Margin + (hasIcon ? IconSize + 10 : 0);
-    int upperH = std::max(hasIcon ? IconSize : 0, textH) + 2 * Margin;
-    upperH = std::min(upperH, std::max(sh - StripH - 60, 80)); // a huge text is cut, not the box
-    int width = std::max(textX + textW + Margin, ButtonW + 2 * Margin + 60);
+    int textX = margin + (hasIcon ? iconSize + px(IconGap) : 0);
+    int upperH = std::max(hasIcon ? iconSize : 0, textH) + 2 * margin;
+    upperH = std::min(upperH, std::max(sh - stripH - 60, 80)); // a huge text is cut, not the box
+    int width = std::max(textX + textW + margin, buttonW + 2 * margin + px(60));
     width = std::min(width, std::max(sw - 40, 200));
-    int height = upperH + StripH;
+    int height = upperH + stripH;
 
     Fl_Double_Window win(width, height);
     win.copy_label(caption.c_str());
     win.color(FL_WHITE);
-    Fl_Box strip(0, upperH, width, StripH);
+    Fl_Box strip(0, upperH, width, stripH);
     strip.box(FL_FLAT_BOX);
     strip.color(fl_rgb_color(0xF0, 0xF0, 0xF0));
     if (hasIcon)
-        new IconBox(Margin, Margin, icon);
-    int textY = Margin + (hasIcon && textH < IconSize ? (IconSize - textH) / 2 : 0);
-    new TextBox(textX, textY, width - textX - Margin, upperH - textY - Margin / 2, text, font,
+        new IconBox(margin, margin, icon);
+    int textY = margin + (hasIcon && textH < iconSize ? (iconSize - textH) / 2 : 0);
+    new TextBox(textX, textY, width - textX - margin, upperH - textY - margin / 2, text, font,
                 size);
-    auto* ok = new OkButton(width - Margin - ButtonW, upperH + 11, ButtonW, ButtonH, "OK");
+    auto* ok = new OkButton(width - margin - buttonW, upperH + px(ButtonPad), buttonW, px(ButtonH),
+                            "OK");
     ok->labelfont(font);
     ok->labelsize(size);
     ok->callback(closeBox);

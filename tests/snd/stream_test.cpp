@@ -808,35 +808,56 @@ TEST_F(SndStream, AStationMovedToHttpsPlaysOnlyWithACertificateThatVerifies) {
     };
     CannedServer moved(moved_to(tls.url()));
     CannedServer moved_to_impostor(moved_to(impostor.url()));
+    // As the player reaches its station: the first hop through a proxy, the
+    // redirect's https address (on 127.0.0.1) straight.
+    const std::string station_url = "http://radio.velmora.invalid:8051/128";
+    ForwardProxy proxy({station_url + "=" + moved.url("/128"),
+                        "http://impostor.velmora.invalid:8051/128=" +
+                            moved_to_impostor.url("/128")});
+    const std::string via_proxy = "http_proxy=" + proxy.url();
+    // A desktop may name the system's bundle for every program.
+    const std::string system_bundle = "CURL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt";
     const std::string plays = "open ok\nmeta StreamTitle='Через TLS';StreamUrl='';\nactive 1\n";
     const std::string refused = "open error 2\n";
     struct Case {
         const char* name;
         std::string url;
-        std::vector<std::string> env;
+        std::vector<std::string> env; // a bare name: not set at all
         std::string out;
     } cases[] = {
         {"redirected to https, a private authority in SSL_CERT_FILE",
          moved.url("/128"),
          {"CURL_CA_BUNDLE=", "SSL_CERT_FILE=" + ours.ca},
          plays},
-        {"CURL_CA_BUNDLE before SSL_CERT_FILE",
+        {"SSL_CERT_FILE alone, through the proxy",
+         station_url,
+         {"CURL_CA_BUNDLE", "SSL_CERT_FILE=" + ours.ca, via_proxy},
+         plays},
+        {"SSL_CERT_FILE beside CURL_CA_BUNDLE naming the system's bundle, through the proxy",
+         station_url,
+         {system_bundle, "SSL_CERT_FILE=" + ours.ca, via_proxy},
+         plays},
+        {"a private authority in CURL_CA_BUNDLE, another in SSL_CERT_FILE",
          tls.url(),
          {"CURL_CA_BUNDLE=" + ours.ca, "SSL_CERT_FILE=" + stranger.ca},
          plays},
         {"the system's authorities only",
          moved.url("/128"),
-         {"CURL_CA_BUNDLE=", "SSL_CERT_FILE="},
+         {"CURL_CA_BUNDLE", "SSL_CERT_FILE"},
          refused},
         {"a certificate from another authority",
          moved_to_impostor.url("/128"),
          {"CURL_CA_BUNDLE=", "SSL_CERT_FILE=" + ours.ca},
          refused},
+        {"a certificate from another authority, both variables set, through the proxy",
+         "http://impostor.velmora.invalid:8051/128",
+         {system_bundle, "SSL_CERT_FILE=" + ours.ca, via_proxy},
+         refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> env = c.env;
-        env.insert(env.end(), {"SSL_CERT_DIR=", "no_proxy=127.0.0.1"});
+        env.insert(env.end(), {"SSL_CERT_DIR", "https_proxy", "no_proxy=127.0.0.1"});
         std::string out;
         run_command({SND_PROBE, c.url, "1"}, &out, env);
         EXPECT_EQ(out, c.out);

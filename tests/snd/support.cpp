@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -38,7 +39,8 @@ int spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd,
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    // A variable of `extra_env` takes the place of one of the same name.
+    // A variable of `extra_env` takes the place of one of the same name; a
+    // bare name removes it.
     auto name_of = [](const std::string& e) { return e.substr(0, e.find('=')); };
     std::vector<std::string> env_store;
     for (char** e = environ; *e; ++e) {
@@ -48,7 +50,8 @@ int spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd,
             env_store.push_back(*e);
     }
     for (const auto& e : extra_env)
-        env_store.push_back(e);
+        if (e.find('=') != std::string::npos)
+            env_store.push_back(e);
     std::vector<char*> env;
     for (auto& e : env_store)
         env.push_back(e.data());
@@ -170,39 +173,66 @@ std::string tone_mp3(int freq_hz, int seconds, int rate_hz, int channels, double
     return mp3;
 }
 
-Station::Station(const std::vector<std::string>& args) {
-    static std::atomic<int> serial{0};
-    m_err_path = scratch_dir() + "/station" + std::to_string(serial++) + ".err";
-    int err = ::open(m_err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+namespace {
+
+// Starts one of our tools that prints "listening PORT" once it accepts, its
+// stderr into `err_path`; its process id and port.
+std::pair<int, int> start_listening(const std::vector<std::string>& argv,
+                                    const std::string& err_path) {
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int pipefd[2];
     if (err < 0 || ::pipe2(pipefd, O_CLOEXEC) != 0)
-        throw std::runtime_error("cannot start the test station");
-    std::vector<std::string> argv{TEST_STATION, "--port", "0", "--duration", "300"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    m_pid = spawn(argv, pipefd[1], err);
+        throw std::runtime_error("cannot start " + argv[0]);
+    int pid = spawn(argv, pipefd[1], err);
     ::close(pipefd[1]);
     ::close(err);
+    int port = 0;
     std::string line;
     char c;
-    // The station prints "listening PORT" once it accepts; a bounded read.
+    // A bounded read.
     pollfd p{pipefd[0], POLLIN, 0};
-    while (m_port == 0 && ::poll(&p, 1, 20000) > 0 && ::read(pipefd[0], &c, 1) == 1) {
+    while (port == 0 && ::poll(&p, 1, 20000) > 0 && ::read(pipefd[0], &c, 1) == 1) {
         if (c != '\n') {
             line += c;
             continue;
         }
         if (line.rfind("listening ", 0) == 0)
-            m_port = std::atoi(line.c_str() + 10);
+            port = std::atoi(line.c_str() + 10);
         line.clear();
     }
     ::close(pipefd[0]);
-    if (m_port == 0) {
-        stop_child(m_pid);
-        throw std::runtime_error("the test station did not start");
+    if (port == 0) {
+        stop_child(pid);
+        throw std::runtime_error(argv[0] + " did not start");
     }
+    return {pid, port};
+}
+
+} // namespace
+
+Station::Station(const std::vector<std::string>& args) {
+    static std::atomic<int> serial{0};
+    m_err_path = scratch_dir() + "/station" + std::to_string(serial++) + ".err";
+    std::vector<std::string> argv{TEST_STATION, "--port", "0", "--duration", "300"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::tie(m_pid, m_port) = start_listening(argv, m_err_path);
 }
 
 Station::~Station() {
+    stop_child(m_pid);
+}
+
+ForwardProxy::ForwardProxy(const std::vector<std::string>& routes) {
+    static std::atomic<int> serial{0};
+    std::vector<std::string> argv{FORWARD_PROXY_DIR "/forward-proxy", "--port", "0",
+                                  "--duration", "300"};
+    for (const auto& r : routes)
+        argv.insert(argv.end(), {"--route", r});
+    std::tie(m_pid, m_port) =
+        start_listening(argv, scratch_dir() + "/proxy" + std::to_string(serial++) + ".err");
+}
+
+ForwardProxy::~ForwardProxy() {
     stop_child(m_pid);
 }
 

@@ -30,7 +30,8 @@ std::string tone_mp3(int freq_hz, int seconds, int rate = 44100, int channels = 
                      double volume = 0.5);
 
 // Runs a command; its exit status, stdout in `out`. Each of `extra_env`
-// ("NAME=value") takes the place of the variable of that name.
+// ("NAME=value") takes the place of the variable of that name; a bare
+// "NAME" removes it.
 int run_command(const std::vector<std::string>& argv, std::string* out = nullptr,
                 const std::vector<std::string>& extra_env = {});
 
@@ -51,6 +52,24 @@ private:
     int m_pid{-1};
     int m_port{0};
     std::string m_err_path;
+};
+
+// The forward proxy as a child process, routing each of `routes`
+// ("http://HOST:PORT/PATH=http://127.0.0.1:PORT2/PATH2"); stopped by the
+// destructor.
+class ForwardProxy {
+public:
+    explicit ForwardProxy(const std::vector<std::string>& routes);
+    ~ForwardProxy();
+    ForwardProxy(const ForwardProxy&) = delete;
+    ForwardProxy& operator=(const ForwardProxy&) = delete;
+
+    // The value of http_proxy that sends requests through it.
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_pid{-1};
+    int m_port{0};
 };
 
 // A loopback server that answers every request with the same bytes, then

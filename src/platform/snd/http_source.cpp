@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -61,11 +62,16 @@ HttpSource::HttpSource() {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     };
-    m_ca_file = variable("CURL_CA_BUNDLE");
-    if (m_ca_file.empty()) {
-        m_ca_file = variable("SSL_CERT_FILE");
-        m_ca_dir = variable("SSL_CERT_DIR");
+    // Every authority the environment names is trusted, not only the first:
+    // a desktop may name the system's bundle in CURL_CA_BUNDLE for every
+    // program while a user adds a company's own in SSL_CERT_FILE.
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        std::string file = variable(name);
+        if (!file.empty() && std::find(m_ca_files.begin(), m_ca_files.end(), file) ==
+                                 m_ca_files.end())
+            m_ca_files.push_back(file);
     }
+    m_ca_dir = variable("SSL_CERT_DIR");
 }
 
 HttpSource::~HttpSource() {
@@ -105,8 +111,15 @@ bool HttpSource::start(const std::string& url, long connect_timeout_ms, Listener
     // Never play from a server whose certificate does not verify.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!m_ca_file.empty())
-        curl_easy_setopt(e, CURLOPT_CAINFO, m_ca_file.c_str());
+    if (!m_ca_files.empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, m_ca_files.front().c_str());
+    if (m_ca_files.size() > 1) {
+        // libcurl takes one bundle file; the others join each connection's
+        // own store, which libcurl must then not swap for one it cached.
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpSource::ssl_context_callback);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
+        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    }
     if (!m_ca_dir.empty())
         curl_easy_setopt(e, CURLOPT_CAPATH, m_ca_dir.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent().c_str()); // libcurl copies it
@@ -257,6 +270,16 @@ size_t HttpSource::write_callback(char* data, size_t size, size_t count, void* s
     if (!s->m_listener || !s->m_listener->on_body(data, bytes))
         return 0;
     return bytes;
+}
+
+CURLcode HttpSource::ssl_context_callback(CURL*, void* context, void* self) {
+    auto* s = static_cast<HttpSource*>(self);
+    auto* ssl = static_cast<SSL_CTX*>(context);
+    // A file that cannot be read adds nothing, as libcurl's own bundle
+    // option would: the certificate then has to verify without it.
+    for (size_t i = 1; i < s->m_ca_files.size(); ++i)
+        SSL_CTX_load_verify_locations(ssl, s->m_ca_files[i].c_str(), nullptr);
+    return CURLE_OK;
 }
 
 int HttpSource::sockopt_callback(void* self, curl_socket_t fd, curlsocktype) {

@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace snd {
 
@@ -53,8 +54,8 @@ public:
 
     // Starts a GET of `url`, dropping any transfer in progress. An https
     // server must show a certificate that verifies against the system's
-    // authorities, or against a private bundle named as libcurl's own tool
-    // takes it: CURL_CA_BUNDLE, else SSL_CERT_FILE and SSL_CERT_DIR.
+    // authorities or against any the environment names: the bundles in
+    // CURL_CA_BUNDLE and SSL_CERT_FILE, the folder in SSL_CERT_DIR.
     bool start(const std::string& url, long connect_timeout_ms, Listener& listener);
     // Drops the transfer in progress, if any.
     void stop();
@@ -83,6 +84,7 @@ public:
 private:
     static size_t header_callback(char* data, size_t size, size_t count, void* self);
     static size_t write_callback(char* data, size_t size, size_t count, void* self);
+    static CURLcode ssl_context_callback(CURL* easy, void* context, void* self);
     static int sockopt_callback(void* self, curl_socket_t fd, curlsocktype purpose);
     static int closesocket_callback(void* self, curl_socket_t fd);
     void header_line(std::string_view line);
@@ -91,7 +93,7 @@ private:
     CURL* m_easy{nullptr};
     curl_slist* m_request_headers{nullptr};
     curl_slist* m_aliases{nullptr};
-    std::string m_ca_file; // empty: the system's
+    std::vector<std::string> m_ca_files; // none: the system's
     std::string m_ca_dir;
     Listener* m_listener{nullptr};
     State m_state{State::Idle};

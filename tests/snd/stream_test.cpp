@@ -1,5 +1,6 @@
 // Streams end to end: the test station (or a canned server) on 127.0.0.1,
 // the library, PulseAudio's null sink recorded from its monitor.
+#include "platform/snd/reconnect_policy.h"
 #include "platform/snd/snd.h"
 
 #include "support.h"
@@ -603,6 +604,55 @@ TEST_F(SndStream, AStallShowsAndPassesByItself) {
     EXPECT_TRUE(becomes(h, SND_ACTIVE_STALLED));
     EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
     EXPECT_EQ(station.requests(), 1); // resumed on the same connection
+}
+
+TEST_F(SndStream, AStationSilentForTheLimitIsReconnected) {
+    // The station sends a second of audio, then nothing on that connection
+    // for far longer than the limit (each new connection does the same).
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        snd::network_silence_limit);
+    const auto stall = std::chrono::duration_cast<std::chrono::seconds>(limit) + 20s;
+    Station station({"--audio", tone_mp3(1000, 5), "--burst", "16000", "--fault",
+                     "stall=" + std::to_string(stall.count())});
+    // When the last audio of the first connection came, and when the
+    // second connection's answer began.
+    struct Seen {
+        std::mutex mutex;
+        int answers{0};
+        std::chrono::steady_clock::time_point last_audio, second_answer;
+    } seen;
+    uint32_t h = open(
+        station.url(), SND_STREAM_STATUS,
+        [](const void* data, uint32_t length, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            std::lock_guard lock(s->mutex);
+            auto now = std::chrono::steady_clock::now();
+            if (data && length == 0 &&
+                std::string_view(static_cast<const char*>(data)).starts_with("HTTP/")) {
+                if (++s->answers == 2)
+                    s->second_answer = now;
+            } else if (data && length > 0 && s->answers == 1) {
+                s->last_audio = now;
+            }
+        },
+        &seen);
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    EXPECT_TRUE(becomes(h, SND_ACTIVE_STALLED));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::lock_guard lock(seen.mutex);
+            return seen.answers >= 2;
+        },
+        limit + 10s))
+        << "no new connection within " << (limit + 10s).count() << " ms of silence";
+    std::lock_guard lock(seen.mutex);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(seen.second_answer -
+                                                                        seen.last_audio);
+    EXPECT_GE(waited, limit) << "reconnected before the limit";
+    // A turn of the network thread and a connect on a loaded machine.
+    EXPECT_LE(waited, limit + 2s) << "reconnected late";
+    EXPECT_EQ(station.requests(), 2);
 }
 
 TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {

@@ -3,6 +3,7 @@
 #include "platform/snd/http_source.h"
 
 #include "platform/snd/identity.h"
+#include "platform/snd/reconnect_policy.h"
 #include "platform/snd/text_util.h"
 
 #include <openssl/crypto.h>
@@ -128,8 +129,10 @@ bool HttpSource::start(const std::string& url, long connect_timeout_ms, Listener
     // found by the connect timeout, the low-speed limit and TCP keep-alive.
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      connect_timeout_ms > 0 ? connect_timeout_ms : 1L);
+    // A server that sends nothing (also before its head) for as long as the
+    // stream waits for a silent station is dropped here too.
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(network_silence_limit.count()));
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     // Every (re)connection is a fresh one; a stream connection is never reused.
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);

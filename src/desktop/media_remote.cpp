@@ -195,12 +195,10 @@ const sd_bus_vtable MprisTables::player[] = {
     SD_BUS_VTABLE_END,
 };
 
-std::unique_ptr<MediaRemote> MediaRemote::start(const RemoteControls& controls) {
-    if (!controls.window || !controls.start || !controls.stop || !controls.channels ||
+std::unique_ptr<MediaRemote> MediaRemote::start(const RemoteControls& controls,
+                                                std::shared_ptr<SessionBus> bus) {
+    if (!bus || !controls.window || !controls.start || !controls.stop || !controls.channels ||
         !controls.title || !controls.volume)
-        return nullptr;
-    std::unique_ptr<SessionBus> bus = SessionBus::connect();
-    if (!bus)
         return nullptr;
     std::unique_ptr<MediaRemote> remote(new MediaRemote(std::move(bus), controls));
     if (!remote->publish())
@@ -208,7 +206,7 @@ std::unique_ptr<MediaRemote> MediaRemote::start(const RemoteControls& controls) 
     return remote;
 }
 
-MediaRemote::MediaRemote(std::unique_ptr<SessionBus> bus, const RemoteControls& controls)
+MediaRemote::MediaRemote(std::shared_ptr<SessionBus> bus, const RemoteControls& controls)
     : m_bus(std::move(bus)), m_controls(controls) {
     m_iconUri = iconFileUri();
     m_notifier = std::make_unique<TitleNotifier>(*m_bus, m_iconUri);
@@ -221,7 +219,7 @@ MediaRemote::~MediaRemote() {
     for (THIWin* c :
          std::initializer_list<THIWin*>{m_controls.start, m_controls.stop, m_controls.channels,
                                         m_controls.title, m_controls.volume})
-        c->setWatcher(nullptr);
+        c->setWatcher(nullptr, this);
     m_notifier.reset();
     sd_bus_slot_unref(m_playerSlot);
     sd_bus_slot_unref(m_rootSlot);
@@ -245,18 +243,22 @@ bool MediaRemote::publish() {
 }
 
 void MediaRemote::watchControls() {
-    m_controls.start->setWatcher([this](ControlChange c) {
-        if (c == ControlChange::Pressed)
-            onControl(m_controls.start, false);
-    });
-    m_controls.stop->setWatcher([this](ControlChange c) {
-        if (c == ControlChange::Pressed)
-            onControl(m_controls.stop, false);
-    });
+    m_controls.start->setWatcher(
+        [this](ControlChange c) {
+            if (c == ControlChange::Pressed)
+                onControl(m_controls.start, false);
+        },
+        this);
+    m_controls.stop->setWatcher(
+        [this](ControlChange c) {
+            if (c == ControlChange::Pressed)
+                onControl(m_controls.stop, false);
+        },
+        this);
     m_controls.channels->setWatcher(
-        [this](ControlChange c) { onControl(nullptr, c == ControlChange::Pressed); });
-    m_controls.title->setWatcher([this](ControlChange) { onControl(nullptr, false); });
-    m_controls.volume->setWatcher([this](ControlChange) { onControl(nullptr, false); });
+        [this](ControlChange c) { onControl(nullptr, c == ControlChange::Pressed); }, this);
+    m_controls.title->setWatcher([this](ControlChange) { onControl(nullptr, false); }, this);
+    m_controls.volume->setWatcher([this](ControlChange) { onControl(nullptr, false); }, this);
     // The one error box the player shows is a stream that could not be
     // opened: nothing plays, and Start plays nothing until a channel opens.
     setMessageBoxWatcher([this](BoxIcon icon) {

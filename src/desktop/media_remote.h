@@ -44,8 +44,9 @@ struct RemoteControls {
 
 class MediaRemote {
 public:
-    // Null when there is no session bus.
-    static std::unique_ptr<MediaRemote> start(const RemoteControls& controls);
+    // Null when there is no session bus (`bus` null).
+    static std::unique_ptr<MediaRemote> start(const RemoteControls& controls,
+                                              std::shared_ptr<SessionBus> bus);
     ~MediaRemote();
     MediaRemote(const MediaRemote&) = delete;
     MediaRemote& operator=(const MediaRemote&) = delete;
@@ -62,7 +63,7 @@ public:
     State state() const;
 
 private:
-    MediaRemote(std::unique_ptr<SessionBus> bus, const RemoteControls& controls);
+    MediaRemote(std::shared_ptr<SessionBus> bus, const RemoteControls& controls);
     bool publish();
     void watchControls();
     void onControl(THIButton* pressed, bool picked);
@@ -77,7 +78,7 @@ private:
     // sd-bus handlers and getters, with the remote as user data.
     friend struct MprisTables;
 
-    std::unique_ptr<SessionBus> m_bus;
+    std::shared_ptr<SessionBus> m_bus;
     std::unique_ptr<TitleNotifier> m_notifier;
     RemoteControls m_controls;
     sd_bus_slot* m_rootSlot = nullptr;

@@ -116,6 +116,23 @@ void THIWin::applyEdgeStyle() {
     }
 }
 
+void THIWin::setWatcher(std::function<void(ControlChange)> watcher, const void* owner) {
+    for (auto it = m_watchers.begin(); it != m_watchers.end(); ++it) {
+        if (it->owner == owner) {
+            m_watchers.erase(it);
+            break;
+        }
+    }
+    if (watcher)
+        m_watchers.push_back({owner, std::move(watcher)});
+}
+
+void THIWin::tellWatcher(ControlChange change) {
+    // By index: a watcher may remove itself or another.
+    for (size_t i = 0; i < m_watchers.size(); ++i)
+        m_watchers[i].call(change);
+}
+
 void THIWin::registerHint() {
     if (m_widget && !hint.empty())
         setWidgetTooltip(m_widget, hint);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Fl_Widget;
 class THIMainForm;
@@ -74,10 +75,12 @@ public:
     // Finishing step: gives the control its tooltip when the hint is not empty.
     void registerHint();
 
-    // Code outside the element graph (the desktop's remote control) follows
-    // a control through one watcher, called after each change; it reads the
-    // control and must fire nothing into the graph. Empty: none.
-    void setWatcher(std::function<void(ControlChange)> watcher) { m_watcher = std::move(watcher); }
+    // Code outside the element graph (the desktop's remote control, the
+    // accessibility layer) follows a control through watchers, each called
+    // after each change; a watcher reads the control and must fire nothing
+    // into the graph. One watcher per owner: an empty one removes the
+    // owner's.
+    void setWatcher(std::function<void(ControlChange)> watcher, const void* owner = nullptr);
 
     // The FLTK font, pixel size and colour of the control's text after the
     // font settings (or the parent's, with parentFont).
@@ -101,10 +104,7 @@ protected:
     virtual void applyEdgeStyle();
 
     // Tells the watcher, if any.
-    void tellWatcher(ControlChange change) {
-        if (m_watcher)
-            m_watcher(change);
-    }
+    void tellWatcher(ControlChange change);
 
     Fl_Widget* m_widget = nullptr; // watched: FLTK clears it when the widget is deleted
     THIMainForm* m_form = nullptr;
@@ -112,7 +112,11 @@ protected:
 private:
     friend class THIMainForm;
     void formGone() { m_form = nullptr; }
-    std::function<void(ControlChange)> m_watcher;
+    struct Watcher {
+        const void* owner;
+        std::function<void(ControlChange)> call;
+    };
+    std::vector<Watcher> m_watchers;
 };
 
 // The shared tooltip manager: one set of settings for every control's tip,

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The Debian package, built by CPack from the build folder and unpacked
 with dpkg-deb -x (nothing is installed): it is radio-vl_<project
-version>_amd64.deb, holds the player and its desktop files under /usr, its
-Depends name the libraries the binary links (computed by dpkg-shlibdeps,
-each with a version), and the menu entry, the metainfo and the package pass
+version>_amd64.deb, holds the player, its accessibility module and its
+desktop files under /usr, its Depends name the libraries the binary and the
+module link (computed by dpkg-shlibdeps, each with a version), and the menu entry, the metainfo and the package pass
 desktop-file-validate, appstreamcli validate and lintian without errors."""
 
 import os
@@ -50,8 +50,10 @@ def main():
             check(m is not None, "odd Depends item %r" % item)
             depends[m.group(1)] = m.group(2)
         # dpkg-shlibdeps names each library package with a lower bound.
+        # The accessibility module's own libraries count too.
         for lib in ("libc6", "libstdc++6", "libfltk1.3", "libcurl4", "libmpg123-0", "libpulse0",
-                    "libsystemd0", "zlib1g"):
+                    "libsystemd0", "zlib1g", "libatk1.0-0", "libatk-bridge2.0-0",
+                    "libglib2.0-0"):
             check(lib in depends, "%s missing from Depends %s" % (lib, sorted(depends)))
             check(depends[lib] and depends[lib].startswith("(>= "),
                   "%s has no version bound: %r" % (lib, depends[lib]))
@@ -62,7 +64,8 @@ def main():
         r = run(["dpkg-deb", "-x", deb, root])
         check(r.returncode == 0, "dpkg-deb -x: %s" % r.stderr.decode())
         usr = os.path.join(root, "usr")
-        wanted = ["bin/radio-vl", "share/applications/radio-vl.desktop",
+        wanted = ["bin/radio-vl", "lib/radio-vl/radio-vl-access.so",
+                  "share/applications/radio-vl.desktop",
                   "share/metainfo/fm.velmora.radio_vl.metainfo.xml",
                   "share/man/man1/radio-vl.1.gz", "share/doc/radio-vl/copyright",
                   "share/doc/radio-vl/changelog.gz"]

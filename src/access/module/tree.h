@@ -1,0 +1,98 @@
+// The window as ATK objects: one node per accessible object, each with the
+// control it reads. The tree is fixed for the session: the application,
+// its frame (the main window), and the window's controls in their order of
+// creation; the channel box holds its list of channels.
+//
+// Every answer is read from the controls when it is asked for, so it is
+// what the window shows now; every action is queued and pressed from the
+// FLTK loop as a click is (see Presses). GUI thread only.
+#pragma once
+
+#include "access/access_controls.h"
+
+#include <atk/atk.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Fl_Widget;
+class THIWin;
+
+enum class NodeKind : uint8_t {
+    Application,
+    Frame,
+    Button,
+    Combo,
+    List, // the channel box's drop-down list
+    Item, // one channel in it
+    Slider,
+    Title, // the title box: read-only text, a polite live region
+    Label,
+    Animation,
+};
+
+class Tree;
+
+struct Node {
+    NodeKind kind;
+    THIWin* control = nullptr; // null for the application, the list and its items
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    int index = 0; // in the parent
+    int item = -1; // an item's channel
+    AtkObject* atk = nullptr;
+    Tree* tree = nullptr;
+    std::string cache; // the last name or text handed out
+};
+
+// Presses wait for the loop, one per pass, as clicks come; none while a
+// message box holds the window.
+class Presses {
+public:
+    explicit Presses(THIMainForm* window) : m_window(window) {}
+    ~Presses();
+    void queue(std::function<void()> press);
+
+private:
+    static void run(void* self);
+    THIMainForm* m_window;
+    std::deque<std::function<void()>> m_waiting;
+};
+
+class Tree {
+public:
+    explicit Tree(const AccessControls& controls);
+    ~Tree();
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    AtkObject* root() const { return m_nodes.front()->atk; }
+    const AccessControls& controls() const { return m_controls; }
+    Presses& presses() { return m_presses; }
+
+    Node* frame() const { return m_frame; }
+    Node* combo() const { return m_combo; }
+    Node* slider() const { return m_slider; }
+    Node* title() const { return m_title; }
+    // The node whose control takes the focus through `widget`; null: none.
+    Node* focusNode(Fl_Widget* widget) const;
+
+private:
+    Node* add(NodeKind kind, THIWin* control, Node* parent);
+
+    AccessControls m_controls;
+    Presses m_presses;
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    Node* m_frame = nullptr;
+    Node* m_combo = nullptr;
+    Node* m_slider = nullptr;
+    Node* m_title = nullptr;
+};
+
+// What the controls show, as the events compare it.
+std::string nodeText(const Node* node);
+// The window is shown and has the desktop's focus.
+bool windowActive(const AccessControls& controls);

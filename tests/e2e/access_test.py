@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""A screen reader's view of the player, through a real AT-SPI client
+(pyatspi) on the world's accessibility bus (scripts/with-test-world --a11y,
+which sets the flags a screen reader sets).
+
+A GTK program (zenity) is listed first with its controls, so a broken bus
+never passes for a silent player. Then the player: its tree (application,
+frame, the controls in the window's order with their roles, names,
+descriptions, states and places on the screen, the channel box's items and
+selection, the title box's live-region attribute); Start pressed through its
+action gives the tone; the slider's value set to half gives half the level
+and moves the number; the title box tells each new title with a text-changed
+event; Tab moves the focus and a focus event follows.
+
+Run with Debian's /usr/bin/python3, which has pyatspi."""
+
+import os
+
+import pyatspi
+from gi.repository import GLib
+
+from e2e import (CLIENT_SIZE, COMBO, START, TITLE_BOX, VOLUME_BAR, Player, Recorder, check, log,
+                 make_tone, run_test, start_proxy, start_test_station, wait_for, window_info)
+
+TONE = 430.66
+CHANNELS = ["Основной", "БЕЗ ведущих", "Trance", "Rock"]
+NAME = "Радио VL"
+# The window's controls in their order: role, name, description.
+CONTROLS = [
+    ("slider", "Установка уровня громкости", "Установка уровня громкости"),
+    ("label", "100", ""),
+    ("push button", "Старт", "Запускает поток"),
+    ("push button", "Стоп", "Останавливает поток"),
+    ("text", "", ""),
+    ("animation", "Спектр", ""),
+    ("push button", "Справка", "Справка"),
+    ("label", None, "Текущее время"),  # the time: whatever it is now
+    ("combo box", CHANNELS[0], ""),
+    ("push button", "Поиск", "Ищет песню по названию в интернете"),
+]
+
+
+def pump():
+    """Delivers the events pyatspi has received."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def application(name):
+    pump()
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def walk(obj):
+    yield obj
+    for i in range(obj.childCount):
+        yield from walk(obj.getChildAtIndex(i))
+
+
+def states(obj):
+    return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
+
+
+class Events:
+    """The events of some types the bus delivers, as (type, source name,
+    source role, detail1, any_data)."""
+
+    def __init__(self, *types):
+        self.seen = []
+        self.types = types
+        for t in types:
+            pyatspi.Registry.registerEventListener(self._heard, t)
+
+    def _heard(self, e):
+        try:
+            self.seen.append((e.type, e.source.name, e.source.getRoleName(), e.detail1,
+                              e.any_data))
+        except Exception as error:  # a source already gone
+            self.seen.append((e.type, None, None, e.detail1, repr(error)))
+
+    def all(self):
+        pump()
+        return list(self.seen)
+
+    def close(self):
+        for t in self.types:
+            pyatspi.Registry.deregisterEventListener(self._heard, t)
+
+
+def zenity_is_listed(s):
+    """The bus works: a GTK program's dialog and its button are there."""
+    z = s.start(["zenity", "--info", "--text=Проверка"], name="zenity")
+    app = wait_for(lambda: application("zenity"), 60, "zenity on the accessibility bus")
+    buttons = wait_for(lambda: [o.name for o in walk(app) if o.getRoleName() == "push button"],
+                       30, "zenity's button")
+    log("zenity listed with its buttons %s" % buttons)
+    s.stop(z)
+
+
+def body(s):
+    check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no session bus: run with --a11y")
+    zenity_is_listed(s)
+
+    rec = Recorder(s)
+    tone = s.path("tone.mp3")
+    make_tone(s, tone, TONE)
+    _, ports = start_test_station(s, [tone], ["--title", "Song {n}", "--title-interval-ms",
+                                              "3000"])
+    proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0]})
+    player = Player(s, http_proxy=proxy)
+    player.start()
+    win = player.main_window()
+    app = wait_for(lambda: application(NAME), 60, "the player on the accessibility bus")
+    check(app.getRoleName() == "application", "the application's role is %r" % app.getRoleName())
+
+    # The tree.
+    check(app.childCount == 1, "the application has %d children" % app.childCount)
+    frame = app.getChildAtIndex(0)
+    check((frame.getRoleName(), frame.name) == ("frame", NAME),
+          "the frame is %r" % ((frame.getRoleName(), frame.name),))
+    # The first channel is shown once the start-up chain has picked it.
+    combo_name = lambda: frame.getChildAtIndex(8).name == CHANNELS[0]
+    wait_for(combo_name, 30, "the channel box to show %s" % CHANNELS[0])
+    got = [(c.getRoleName(), c.name, c.description) for c in
+           (frame.getChildAtIndex(i) for i in range(frame.childCount))]
+    want = [(r, got[i][1] if n is None else n, d) for i, (r, n, d) in enumerate(CONTROLS)]
+    check(got == want, "the frame's controls:\n  %s\nwanted\n  %s" % (got, want))
+    slider, start, title, combo = (frame.getChildAtIndex(i) for i in (0, 2, 4, 8))
+    check(got[7][1].count(":") == 2, "the clock's name %r" % got[7][1])
+    log("tree: %d controls in order" % len(got))
+
+    # States and places on the screen.
+    client = window_info(win.id)
+    ext = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check((ext.x, ext.y, ext.width, ext.height) ==
+          (client["x"], client["y"], client["w"], client["h"]),
+          "the frame at %s, the window's client area at %s" % (ext, client))
+    check((client["w"], client["h"]) == CLIENT_SIZE, "client area %s" % client)
+    for obj, place in ((start, START), (slider, VOLUME_BAR), (title, TITLE_BOX), (combo, COMBO)):
+        e = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        wanted = (client["x"] + place[0], client["y"] + place[1], place[2], place[3])
+        check((e.x, e.y, e.width, e.height) == wanted,
+              "%s at %s, wanted %s" % (obj.name or obj.getRoleName(), e, wanted))
+        check({"enabled", "sensitive", "showing", "visible", "focusable"} <= states(obj),
+              "%s's states %s" % (obj.name, sorted(states(obj))))
+    check({"read only", "single line"} <= states(title), "the title box's states %s"
+          % sorted(states(title)))
+    check("container-live:polite" in title.getAttributes(),
+          "the title box's attributes %s" % title.getAttributes())
+    menu = combo.getChildAtIndex(0)
+    check([menu.getChildAtIndex(i).name for i in range(menu.childCount)] == CHANNELS,
+          "the channel list %s" % [menu.getChildAtIndex(i).name for i in range(menu.childCount)])
+    selection = combo.querySelection()
+    check(selection.nSelectedChildren == 1 and
+          selection.getSelectedChild(0).name == CHANNELS[0],
+          "the selected channel is not %s" % CHANNELS[0])
+    action = start.queryAction()
+    check([action.getName(i) for i in range(action.nActions)] == ["click"],
+          "Start's actions %s" % [action.getName(i) for i in range(action.nActions)])
+    log("states, places, items and the action are right")
+
+    # Start, pressed through its action.
+    rec.wait_silence(timeout=10)
+    events = Events("object:text-changed:insert", "object:state-changed:focused",
+                    "object:property-change:accessible-value")
+    check(action.doAction(0), "Start's action refused")
+    rec.wait_sound()
+    rec.wait_tone(TONE, [TONE, 1000])
+    log("Start's action: the tone")
+
+    # The slider set to half: the level halves, the number follows.
+    rec.wait_sound(seconds=1.0)
+    full = rec.level()
+    value = slider.queryValue()
+    check((value.minimumValue, value.maximumValue, value.currentValue) == (0, 100, 100),
+          "the slider's range and value %s" % ((value.minimumValue, value.maximumValue,
+                                                value.currentValue),))
+    value.currentValue = 50
+
+    def half():
+        r = rec.level(0.5) / full
+        return 0.45 < r < 0.55 and r
+    log("value 50: level ratio %.3f" % wait_for(half, 20, "the level to halve"))
+    check(value.currentValue == 50, "the slider reads %s" % value.currentValue)
+    wait_for(lambda: frame.getChildAtIndex(1).name == "50", 10, "the number to read 50")
+    wait_for(lambda: [e for e in events.all() if e[0].endswith("accessible-value")], 10,
+             "an event for the slider's value")
+
+    # Each new title is told, with its text.
+    def titles():
+        return [e[4] for e in events.all()
+                if e[0] == "object:text-changed:insert" and e[2] == "text"]
+    told = wait_for(lambda: len(titles()) >= 2 and titles(), 30, "two titles told")
+    check(all(t.startswith("Song ") for t in told), "titles told %s" % told)
+    text = title.queryText()
+    wait_for(lambda: text.getText(0, -1) == titles()[-1], 10,
+             "the title box to read the last title told %r" % titles()[-1])
+    log("titles told: %s" % told)
+
+    # Tab moves the focus, and the reader hears of it.
+    focus_events = lambda: [e for e in events.all() if e[0] == "object:state-changed:focused"
+                            and e[3] == 1]
+    before = len(focus_events())
+    win.key("Tab")
+    moved = wait_for(lambda: focus_events()[before:], 20, "a focus event after Tab")
+    focused = [c for c in (frame.getChildAtIndex(i) for i in range(frame.childCount))
+               if "focused" in states(c)]
+    check(len(focused) == 1 and (moved[-1][1], moved[-1][2]) ==
+          (focused[0].name, focused[0].getRoleName()),
+          "focus event %s, focused %s" % (moved[-1], [(c.name, c.getRoleName()) for c in focused]))
+    log("Tab: focus on %r (%s), told" % (moved[-1][1], moved[-1][2]))
+    events.close()
+
+    check(player.close(win) == 0, "radio-vl did not end cleanly")
+
+
+if __name__ == "__main__":
+    run_test("access", body)

@@ -55,8 +55,13 @@ void dropDown(Fl_Input_Choice* combo) {
             m->measure(&textHeight, button);
             itemHeight = std::max(itemHeight, textHeight + 4); // FLTK's leading
         }
+        // The list's frame: the button's, or a raised one where the button
+        // has none (or a scheme is in use), as FLTK chooses it.
+        Fl_Boxtype frame = button->box();
+        if (Fl::scheme() || frame == FL_NO_BOX || frame == FL_FLAT_BOX)
+            frame = FL_UP_BOX;
         const int index = static_cast<int>(shown - items);
-        top = y + h - (h - itemHeight) / 2 + index * itemHeight + Fl::box_dx(button->box());
+        top = y + h - (h - itemHeight) / 2 + index * itemHeight + Fl::box_dx(frame);
     }
     const Fl_Menu_Item* m = items->pulldown(x, top, w, h, shown, button);
     button->picked(m);
@@ -83,7 +88,9 @@ bool fieldKey(THIComboBox* owner) {
 }
 
 int dispatch(int event, Fl_Window* window) {
-    if (event == FL_KEYBOARD && Fl::focus()) {
+    // While the list is down (a menu holds the grab) its keys are the
+    // list's: Up and Down move its highlight, Return takes it.
+    if (event == FL_KEYBOARD && Fl::focus() && !Fl::grab()) {
         auto it = fields().find(Fl::focus());
         if (it != fields().end()) {
             if (it->second->widget() && fieldKey(it->second))

@@ -61,6 +61,14 @@ public:
         return Fl_Input::handle(event);
     }
 
+    // A read-only box shows its focus by a dotted frame inside its edge:
+    // FLTK's only sign is a small caret, and none while text is selected.
+    void draw() override {
+        Fl_Input::draw();
+        if (readonly() && Fl::focus() == this && Fl::visible_focus())
+            draw_focus(box(), x(), y(), w(), h());
+    }
+
 private:
     void contextMenu() {
         int a = std::min(position(), mark()), b = std::max(position(), mark());

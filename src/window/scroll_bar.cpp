@@ -29,21 +29,6 @@ public:
 
     int handle(int event) override;
 
-    // FLTK draws no focus on a scroll bar: the focused slider shows a
-    // dotted box on its thumb.
-    void draw() override {
-        Fl_Scrollbar::draw();
-        if (Fl::focus() != this || !Fl::visible_focus())
-            return;
-        Geometry g = geometry();
-        int X = x() + Fl::box_dx(box()), Y = y() + Fl::box_dy(box());
-        int W = w() - Fl::box_dw(box()), H = h() - Fl::box_dh(box());
-        if (horizontal())
-            draw_focus(FL_UP_BOX, g.thumbStart, Y, g.thumbLength, H);
-        else
-            draw_focus(FL_UP_BOX, X, g.thumbStart, W, g.thumbLength);
-    }
-
 private:
     // Along the bar's axis: where the trough starts and how long it is, and
     // where the thumb starts and how long it is (as Fl_Slider draws them).

@@ -182,9 +182,14 @@ PopupClicker::PopupClicker(const std::string& keys) {
     start(0, 0, keys);
 }
 
+PopupClicker::PopupClicker(Menu, const std::string& keys) {
+    start(-1, -1, keys);
+}
+
 void PopupClicker::start(double fx, double fy, const std::string& keys) {
     std::vector<std::string> before = topLevelWindows();
-    if (!keys.empty()) {
+    const bool onMenu = fx < 0;
+    if (!keys.empty() && !onMenu) {
         // Keys go to the focused window: wait until a new one has the focus.
         std::string active = shell("xdotool getactivewindow");
         launch([this, active, keys] {
@@ -201,7 +206,7 @@ void PopupClicker::start(double fx, double fy, const std::string& keys) {
         });
         return;
     }
-    launch([this, before, fx, fy] {
+    launch([this, before, fx, fy, onMenu, keys] {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             for (const std::string& id : topLevelWindows()) {
@@ -215,6 +220,12 @@ void PopupClicker::start(double fx, double fy, const std::string& keys) {
                 int w = field(info, "Width:"), h = field(info, "Height:");
                 if (w < 10 || h < 10)
                     continue;
+                m_popup = {x, y, w, h};
+                if (onMenu) {
+                    shell("xdotool key --delay 30 " + keys);
+                    m_clicked = true;
+                    return;
+                }
                 // The item may lie right under the pointer already, where
                 // "mousemove --sync" would wait 15 s: move, then watch.
                 const int px = x + int(w * fx), py = y + int(h * fy);

@@ -71,11 +71,21 @@ public:
     PopupClicker(double fx, double fy);
     // Instead of a click: activates the new window and presses `keys`.
     explicit PopupClicker(const std::string& keys);
+    // Instead of a click: presses `keys` once the menu is on screen (a menu
+    // holds the keyboard itself, so nothing is activated).
+    struct Menu {};
+    PopupClicker(Menu, const std::string& keys);
     ~PopupClicker();
     bool clicked(); // waits for the thread, serving the loop
+    // The pop-up's place and size on screen, once clicked.
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    Rect popup() const { return m_popup; }
 
 private:
     void start(double fx, double fy, const std::string& keys);
+    Rect m_popup;
     void launch(std::function<void()> body);
     std::thread m_thread;
     std::atomic<bool> m_done{false};

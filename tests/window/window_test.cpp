@@ -661,6 +661,105 @@ TEST_F(MainWindowTest, ComboSelectFiresNothingWhileARealPickFiresTheIndex) {
     EXPECT_EQ(combo.currentIndex(), 2);
 }
 
+// The list drops down below the box, by Alt+Down, F4 or a press on the
+// button, with the shown channel highlighted: the arrows start from it, and
+// Return takes the highlighted item (the shown one again counts as a pick).
+TEST_F(MainWindowTest, TheChannelListDropsDownWithTheShownChannelHighlighted) {
+    THIComboBox& combo = *c.stationCombo;
+    Recorder rec;
+    combo.onSelChange = rec.link();
+    TData one = TData::Str("1");
+    combo.select(one, 6);
+    const gui::Point o = origin();
+    const struct {
+        const char* opener; // keys, or empty for a press on the drop button
+        const char* inList;
+        const char* picked;
+    } cases[] = {
+        {"alt+Down", "Down Return", "0:2"}, // from 1 to 2
+        {"F4", "Up Up Return", "0:0"},      // from 2 to 0
+        {"", "Return", "0:0"},              // the shown one again
+        {"alt+Down", "Escape", nullptr},    // nothing picked
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::string(t.opener) + " then " + t.inList);
+        rec.log.clear();
+        combo.focusWidget()->take_focus();
+        gui::PopupClicker list(gui::PopupClicker::Menu{}, t.inList);
+        if (*t.opener)
+            key(t.opener);
+        else
+            click(10 + 90 - 8, 150);
+        ASSERT_TRUE(list.clicked());
+        // Right below the box, its left edge at the box's.
+        const gui::PopupClicker::Rect r = list.popup();
+        EXPECT_EQ(r.x, o.x + 10);
+        EXPECT_EQ(r.y, o.y + 140 + 21);
+        if (t.picked) {
+            ASSERT_TRUE(gui::waitFor([&] { return !rec.log.empty(); }));
+            EXPECT_EQ(rec.log, std::vector<std::string>{t.picked});
+        } else {
+            gui::pump(0.2);
+            EXPECT_TRUE(rec.log.empty());
+        }
+        EXPECT_EQ(Fl::focus(), combo.focusWidget()) << "the keys work in the field after";
+    }
+}
+
+// Each control that Tab reaches shows that it has the focus: its pixels
+// with the focus differ from those without (a dotted box on the buttons
+// and on the slider's thumb, the selected text or the caret in the boxes).
+TEST_F(MainWindowTest, EveryControlThatTakesTheFocusShowsIt) {
+    struct Focused {
+        const char* name;
+        THIWin* control;
+    };
+    const Focused order[] = {
+        {"VolumeBar", c.volumeBar.get()},   {"StartButton", c.startButton.get()},
+        {"StopButton", c.stopButton.get()}, {"TitleEdit", c.titleEdit.get()},
+        {"HelpButton", c.helpButton.get()}, {"StationCombo", c.stationCombo.get()},
+        {"SearchButton", c.searchButton.get()},
+    };
+    TData zero = TData::Str("0");
+    c.stationCombo->select(zero, 6);
+    const gui::Point o = origin();
+    auto unfocused = [&] {
+        Fl::focus(win());
+        win()->redraw();
+        gui::pump(0.2);
+        return gui::grab();
+    };
+    // Pixels of the control that differ from the shot without the focus.
+    auto differing = [&](const gui::Screenshot& without, Fl_Widget* w) {
+        gui::pump(0.1);
+        const gui::Screenshot with = gui::grab();
+        int n = 0;
+        for (int y = o.y + w->y(); y < o.y + w->y() + w->h(); ++y)
+            for (int x = o.x + w->x(); x < o.x + w->x() + w->w(); ++x)
+                n += with.at(x, y) != without.at(x, y);
+        return n;
+    };
+
+    // The title box before the first title: empty, nothing to select.
+    const gui::Screenshot empty = unfocused();
+    c.titleEdit->widget()->take_focus();
+    EXPECT_GT(differing(empty, c.titleEdit->widget()), 20) << "the empty title box";
+
+    c.titleEdit->showText("Artist - Song");
+    const gui::Screenshot without = unfocused();
+    c.volumeBar->focusWidget()->take_focus();
+    for (size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(order[i].name);
+        if (i > 0) {
+            Fl_Widget* before = Fl::focus();
+            key("Tab"); // as a hand moves it: the boxes select their text
+            ASSERT_TRUE(gui::waitFor([&] { return Fl::focus() != before; }));
+        }
+        ASSERT_EQ(Fl::focus(), order[i].control->focusWidget());
+        EXPECT_GT(differing(without, order[i].control->widget()), 20) << "no sign of the focus";
+    }
+}
+
 // Opens the about box, as Help does, from inside the click's own handling.
 struct BoxOpener : Element {
     int answers = 0;

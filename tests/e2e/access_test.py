@@ -4,17 +4,21 @@
 which sets the flags a screen reader sets).
 
 A GTK program (zenity) is listed first with its controls, so a broken bus
-never passes for a silent player. Then the player: its tree (application,
+never passes for a silent player. The player loads nothing of ATK while the
+flags are off, and comes onto the bus when a screen reader turns them on.
+Then: its tree (application,
 frame, the controls in the window's order with their roles, names,
 descriptions, states and places on the screen, the channel box's items and
 selection, the title box's live-region attribute); Start pressed through its
 action gives the tone; the slider's value set to half gives half the level
 and moves the number; the title box tells each new title with a text-changed
-event; Tab moves the focus and a focus event follows.
+event; Tab moves the focus and a focus event follows. With the flags off it
+leaves the bus, and comes back when they are on again.
 
 Run with Debian's /usr/bin/python3, which has pyatspi."""
 
 import os
+import subprocess
 
 import pyatspi
 from gi.repository import GLib
@@ -91,6 +95,22 @@ class Events:
             pyatspi.Registry.deregisterEventListener(self._heard, t)
 
 
+def set_flags(on):
+    """The accessibility flags, set as a screen reader sets them."""
+    for flag in ("ScreenReaderEnabled", "IsEnabled"):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                            "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                            "string:org.a11y.Status", "string:" + flag,
+                            "variant:boolean:" + ("true" if on else "false")],
+                           capture_output=True, timeout=20)
+        check(r.returncode == 0, "setting %s: %s" % (flag, r.stderr.decode()))
+
+
+def atk_loaded(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "libatk-1.0" in f.read()
+
+
 def zenity_is_listed(s):
     """The bus works: a GTK program's dialog and its button are there."""
     z = s.start(["zenity", "--info", "--text=Проверка"], name="zenity")
@@ -111,10 +131,21 @@ def body(s):
     _, ports = start_test_station(s, [tone], ["--title", "Song {n}", "--title-interval-ms",
                                               "3000"])
     proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0]})
+    # No screen reader: nothing of ATK in the player, nothing on the bus,
+    # while the first titles come.
+    set_flags(False)
     player = Player(s, http_proxy=proxy)
     player.start()
     win = player.main_window()
+    mark = rec.mark()
+    while rec.mark() < mark + 2 * 44100:
+        check(not atk_loaded(player.pid()), "ATK loaded with accessibility off")
+        check(application(NAME) is None, "the player on the bus with accessibility off")
+        wait_for(lambda: rec.mark() > mark, 10, "more recording")
+    log("accessibility off: nothing loaded")
+    set_flags(True)
     app = wait_for(lambda: application(NAME), 60, "the player on the accessibility bus")
+    check(atk_loaded(player.pid()), "on the bus without ATK?")
     check(app.getRoleName() == "application", "the application's role is %r" % app.getRoleName())
 
     # The tree.
@@ -214,6 +245,14 @@ def body(s):
           "focus event %s, focused %s" % (moved[-1], [(c.name, c.getRoleName()) for c in focused]))
     log("Tab: focus on %r (%s), told" % (moved[-1][1], moved[-1][2]))
     events.close()
+
+    # Off: it leaves the bus; on again: it is back, whole.
+    set_flags(False)
+    wait_for(lambda: application(NAME) is None, 30, "the player to leave the bus")
+    set_flags(True)
+    app = wait_for(lambda: application(NAME), 30, "the player back on the bus")
+    wait_for(lambda: app.getChildAtIndex(0).childCount == len(CONTROLS), 10, "its controls back")
+    log("off: gone from the bus; on again: back")
 
     check(player.close(win) == 0, "radio-vl did not end cleanly")
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -596,6 +597,66 @@ TEST_F(SndStream, ARateAndChannelChangeMidStreamKeepsPlaying) {
     EXPECT_EQ(server.requests(), 1);
 }
 
+// The longest run of 5 ms blocks whose peak stays under `threshold`, in ms.
+int longest_silence_ms(const std::vector<int16_t>& s, int threshold = 1000) {
+    const size_t block = rate / 200;
+    int run = 0, longest = 0;
+    for (size_t b = 0; b + block <= s.size(); b += block) {
+        run = peak_of(slice(s, b, block)) < threshold ? run + 5 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(SndStream, MonoAndStereoFramesInTurnPlayOnOneServerStreamWithoutAGap) {
+    // The same quiet tone encoded mono and stereo, each frame whole in
+    // itself, sent a frame of each in turn: the channel mode changes at
+    // every frame, the sound does not. A granule (576 samples) holds 13
+    // whole periods of the tone, so the right channel's overlap, which a
+    // mono frame leaves as it was a frame earlier, still fits.
+    const double tone = 13 * 44100.0 / 576; // 995.3 Hz
+    const std::string stereo = tone_mp3(tone, 5, 44100, 2, 0.1, Reservoir::None);
+    const std::string mono = tone_mp3(tone, 5, 44100, 1, 0.1, Reservoir::None);
+    Station station({"--audio", stereo, "--fault", "channel-flip=" + mono});
+    const int programme = int(0.1 * 32767);
+    // What is heard is the tone, without noise or a gap as long as a frame
+    // (1152 samples, 26 ms).
+    auto expect_clean = [&](const std::vector<int16_t>& heard) {
+        EXPECT_NEAR(frequency_of(heard), tone, 10.0);
+        EXPECT_NEAR(peak_of(slice(heard, 0, rate / 2)), programme, programme / 5);
+        EXPECT_LE(peak_of(heard), programme * 115 / 100) << "noise";
+        EXPECT_LE(longest_silence_ms(heard, programme / 4), 25);
+    };
+    {
+        // A decoder that knows MPEG audio well plays it, every frame.
+        SCOPED_TRACE("mpg123");
+        std::string pcm;
+        ASSERT_EQ(run_command({"mpg123", "-q", "--stereo", "-s", "-n", "200", station.url()}, &pcm),
+                  0);
+        std::vector<int16_t> left(pcm.size() / 4);
+        for (size_t f = 0; f < left.size(); ++f)
+            std::memcpy(&left[f], pcm.data() + 4 * f, 2);
+        // Less the encoder's delay, which mpg123 leaves out.
+        ASSERT_GE(left.size(), 198u * 1152) << "mpg123 decoded less than it was given";
+        expect_clean(slice(left, rate / 10, 4 * rate));
+    }
+
+    NewServerStreams streams;
+    ASSERT_TRUE(streams.ready()) << "pactl subscribe reports nothing";
+    Recorder rec;
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    size_t mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    std::vector<int16_t> start = rec.left(mark, 2 * rate);
+    size_t first = first_loud(start, programme / 2);
+    ASSERT_NE(first, std::string::npos) << "no sound after Play";
+    // Three seconds, from a moment after the first sound.
+    expect_clean(rec.left(mark + first + rate / 10, 3 * rate));
+    EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_PLAYING);
+    EXPECT_EQ(streams.count(), 1) << "sound server streams made for one Play";
+}
+
 TEST_F(SndStream, AStallShowsAndPassesByItself) {
     Station station({"--audio", tone_mp3(1000, 5), "--burst", "16000", "--fault", "stall=4"});
     uint32_t h = open(station.url());
@@ -674,17 +735,6 @@ TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
     for (size_t b = 0; b + rate / 100 <= heard.size(); b += rate / 100)
         quiet_blocks += peak_of(slice(heard, b, rate / 100)) < 3000;
     EXPECT_LE(quiet_blocks, 30);
-}
-
-// The longest run of 5 ms blocks whose peak stays under `threshold`, in ms.
-int longest_silence_ms(const std::vector<int16_t>& s, int threshold = 1000) {
-    const size_t block = rate / 200;
-    int run = 0, longest = 0;
-    for (size_t b = 0; b + block <= s.size(); b += block) {
-        run = peak_of(slice(s, b, block)) < threshold ? run + 5 : 0;
-        longest = std::max(longest, run);
-    }
-    return longest;
 }
 
 TEST_F(SndStream, ReconnectsJoinWithoutNoiseOrAGap) {

@@ -153,12 +153,14 @@ std::string synth_mp3(const std::string& name, const std::vector<std::string>& s
     return mp3;
 }
 
-std::string tone_mp3(int freq_hz, int seconds, int rate_hz, int channels, double volume) {
+std::string tone_mp3(double freq_hz, int seconds, int rate_hz, int channels, double volume,
+                     Reservoir reservoir) {
     static std::mutex mutex;
     static std::map<std::string, std::string> made;
     std::lock_guard lock(mutex);
     std::ostringstream key;
-    key << freq_hz << "_" << seconds << "_" << rate_hz << "_" << channels << "_" << volume;
+    key << freq_hz << "_" << seconds << "_" << rate_hz << "_" << channels << "_" << volume
+        << (reservoir == Reservoir::None ? "_nores" : "");
     auto it = made.find(key.str());
     if (it != made.end())
         return it->second;
@@ -167,7 +169,11 @@ std::string tone_mp3(int freq_hz, int seconds, int rate_hz, int channels, double
     if (run_command({"sox", "-q", "-n", "-r", std::to_string(rate_hz), "-c",
                      std::to_string(channels), "-b", "16", wav, "synth", std::to_string(seconds),
                      "sine", std::to_string(freq_hz), "vol", std::to_string(volume)}) != 0 ||
-        run_command({"lame", "--quiet", "--cbr", "-b", "128", wav, mp3}) != 0)
+        run_command(reservoir == Reservoir::None
+                        ? std::vector<std::string>{"lame", "--quiet", "--nores", "--cbr", "-b",
+                                                   "128", wav, mp3}
+                        : std::vector<std::string>{"lame", "--quiet", "--cbr", "-b", "128", wav,
+                                                   mp3}) != 0)
         throw std::runtime_error("cannot make test audio (sox, lame)");
     made[key.str()] = mp3;
     return mp3;
@@ -391,6 +397,50 @@ TlsTerminator::~TlsTerminator() {
 
 std::string TlsTerminator::url(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+NewServerStreams::NewServerStreams() {
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0)
+        return;
+    int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    m_pid = spawn({"pactl", "subscribe"}, pipefd[1], quiet);
+    ::close(quiet);
+    ::close(pipefd[1]);
+    m_fd = pipefd[0];
+    m_thread = std::thread([this] {
+        std::string line;
+        char c;
+        while (::read(m_fd, &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.find("Event 'new' on sink-input") != std::string::npos)
+                ++m_count;
+            m_ready = true;
+            line.clear();
+        }
+    });
+    // pactl reports nothing until something changes: changes of our own (a
+    // sink made and dropped) until it reports one show that it listens.
+    for (int i = 0; i < 20 && !m_ready; ++i) {
+        std::string module;
+        if (run_command({"pactl", "load-module", "module-null-sink",
+                         "sink_name=radio_vl_probe_" + std::to_string(::getpid())},
+                        &module) == 0)
+            run_command({"pactl", "unload-module", module.substr(0, module.find('\n'))});
+        wait_until([&] { return m_ready.load(); }, std::chrono::milliseconds(500));
+    }
+}
+
+NewServerStreams::~NewServerStreams() {
+    if (m_pid > 0)
+        stop_child(m_pid);
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 Recorder::Recorder() {

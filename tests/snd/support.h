@@ -26,8 +26,11 @@ const std::string& scratch_dir();
 std::string synth_mp3(const std::string& name, const std::vector<std::string>& synth);
 
 // An MP3 file (CBR 128 kbps) of a sine tone, made once per set of arguments.
-std::string tone_mp3(int freq_hz, int seconds, int rate = 44100, int channels = 2,
-                     double volume = 0.5);
+// Without the bit reservoir each frame holds all of its own bits, so frames
+// of two such files can be mixed.
+enum class Reservoir { Used, None };
+std::string tone_mp3(double freq_hz, int seconds, int rate = 44100, int channels = 2,
+                     double volume = 0.5, Reservoir reservoir = Reservoir::Used);
 
 // Runs a command; its exit status, stdout in `out`. Each of `extra_env`
 // ("NAME=value") takes the place of the variable of that name; a bare
@@ -126,6 +129,27 @@ public:
 private:
     int m_pid{-1};
     int m_port{0};
+};
+
+// The sound server's streams for playback made while alive, as
+// `pactl subscribe` reports them.
+class NewServerStreams {
+public:
+    NewServerStreams();
+    ~NewServerStreams();
+    NewServerStreams(const NewServerStreams&) = delete;
+    NewServerStreams& operator=(const NewServerStreams&) = delete;
+
+    // False when the subscription could not be shown to work.
+    bool ready() const { return m_ready; }
+    int count() const { return m_count; }
+
+private:
+    int m_pid{-1};
+    int m_fd{-1};
+    std::atomic<bool> m_ready{false};
+    std::atomic<int> m_count{0};
+    std::thread m_thread;
 };
 
 // Records the null sink's monitor (s16le, 44.1 kHz, stereo) while alive.

@@ -87,18 +87,23 @@ std::string replace_port(std::string text, uint16_t port) {
     return text;
 }
 
-// The frames of `a` and `b` taken in turn, one each, until the shorter ends.
+// Frames of `a` and `b` in turn, each from its own place in time, after two
+// of `a` (a decoder takes a stream once two frames agree): a's first and
+// second, b's third, a's fourth... until either ends. Made from the same
+// sound, the result is that sound with every other frame from `b`.
 std::vector<uint8_t> alternate_frames(const std::vector<uint8_t>& a,
                                       const std::vector<uint8_t>& b) {
     std::vector<uint8_t> out;
     size_t i = 0, j = 0;
-    for (;;) {
+    for (size_t n = 0;; ++n) {
         size_t la = i + 4 <= a.size() ? mpeg_frame_length(&a[i]) : 0;
         size_t lb = j + 4 <= b.size() ? mpeg_frame_length(&b[j]) : 0;
         if (la == 0 || lb == 0 || i + la > a.size() || j + lb > b.size())
             break;
-        out.insert(out.end(), a.begin() + long(i), a.begin() + long(i + la));
-        out.insert(out.end(), b.begin() + long(j), b.begin() + long(j + lb));
+        if (n < 2 || n % 2 == 1)
+            out.insert(out.end(), a.begin() + long(i), a.begin() + long(i + la));
+        else
+            out.insert(out.end(), b.begin() + long(j), b.begin() + long(j + lb));
         i += la;
         j += lb;
     }

@@ -38,8 +38,9 @@ enum class FaultKind {
     CutMidFrame,  // ...in the middle of a frame
     CutInMeta,    // ...halfway through the next metadata block (a full one)
     CutAfterMeta, // ...just after the next metadata block (a full one)
-    ChannelFlip,  // text: a second MP3 file whose frames alternate with the audio's, frame by
-                  // frame (a mono file beside a stereo one switches the channel mode per frame)
+    ChannelFlip,  // text: a second MP3 file that gives every other frame, each from its
+                  // own place in time (a mono encoding of the stereo audio's sound switches
+                  // the channel mode frame by frame)
     LongHeader,   // one header line of 200 KB in an otherwise normal answer
     LongLocation, // 302 whose Location is 1 MB long
     MetaRaw,      // each title is sent as the whole metadata text, as given

@@ -131,14 +131,17 @@ class Session:
 
 def keep_screen(name):
     """On failure, the whole screen is kept where RADIO_VL_E2E_ARTIFACTS
-    points (ctest's output folder by default) to show what went wrong."""
+    points (ctest's output folder by default) to show what went wrong. In a
+    Wayland world that is Weston's screen, on the display it is drawn in."""
     folder = os.environ.get("RADIO_VL_E2E_ARTIFACTS")
     if not folder:
         return
     try:
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, "%s-%d.png" % (name, int(time.time())))
-        subprocess.run(["import", "-silent", "-window", "root", path], timeout=30)
+        env = dict(os.environ, DISPLAY=os.environ.get("RADIO_VL_HOST_DISPLAY") or
+                   os.environ.get("DISPLAY", ""))
+        subprocess.run(["import", "-silent", "-window", "root", path], timeout=30, env=env)
         print("screen kept in %s" % path, file=sys.stderr)
     except Exception as e:
         print("could not keep the screen: %s" % e, file=sys.stderr)
@@ -422,10 +425,11 @@ class Image:
             f.write(b"P6\n%d %d\n255\n" % (self.w, self.h) + self.data)
 
 
-def screenshot(x, y, w, h):
+def screenshot(x, y, w, h, env=None):
+    """A part of the screen of DISPLAY (of `env`'s when given)."""
     ppm = subprocess.run(["import", "-silent", "-window", "root", "-crop",
                           "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "ppm:-"],
-                         capture_output=True, check=True, timeout=30).stdout
+                         capture_output=True, check=True, timeout=30, env=env).stdout
     m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
     check(m is not None, "screenshot is not a PPM")
     width, height = int(m.group(1)), int(m.group(2))
@@ -506,6 +510,25 @@ class Recorder:
             tail = loud(self.last(seconds), 0.02)
             return tail and dominant(tail, candidates) == freq
         wait_for(strongest, timeout, "the %g Hz tone at the sink" % freq)
+
+
+def play_tone(s, rec, freq, seconds=5):
+    """Shows the world's sound working with a known client: a tone played
+    with pacat into the default sink is heard at its monitor. pacat is
+    stopped once it is heard."""
+    path = s.path("known-tone.raw")
+    frames = array.array("h")
+    for i in range(int(seconds * RATE)):
+        v = int(0.5 * 32767 * math.sin(2 * math.pi * freq * i / RATE))
+        frames.extend((v, v))
+    with open(path, "wb") as f:
+        frames.tofile(f)
+    p = s.start(["pacat", "--raw", "--format=s16le", "--rate=%d" % RATE, "--channels=2", path],
+                name="pacat")
+    try:
+        rec.wait_tone(freq, [freq, freq * 0.75, freq * 1.5], timeout=30)
+    finally:
+        s.stop(p)
 
 
 def loud(samples, level):

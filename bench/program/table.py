@@ -31,7 +31,7 @@ columns = [
     ("title", "meta->title ms", "{:.0f}"),
     ("loadgaps", "gaps/min loaded", "{:.1f}"),
 ]
-order = ["none", "ours", "ours-min", "ours-stopped", "ours-idle", "mpg123", "gst", "audacious",
+order = ["none", "ours", "ours-192dpi", "ours-min", "ours-stopped", "ours-idle", "mpg123", "gst", "audacious",
          "audacious-idle", "mpv", "ffplay"]
 gui_peers = ["audacious"]
 
@@ -75,6 +75,8 @@ def ratio_row(label, peer, player="ours"):
 
 
 rows.append(ratio_row("ours / mpg123", "mpg123"))
+if "ours-192dpi" in figures:
+    rows.append(ratio_row("ours-192dpi / ours", "ours", "ours-192dpi"))
 if "ours-min" in figures:
     rows.append(ratio_row("ours-min / mpg123", "mpg123", "ours-min"))
 if lightest:

@@ -99,8 +99,6 @@ unsigned long xid(Fl_Window* w) {
     return fl_xid(w);
 }
 
-namespace {
-
 std::string shell(const std::string& command) {
     std::string out;
     FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
@@ -113,6 +111,8 @@ std::string shell(const std::string& command) {
     pclose(p);
     return out;
 }
+
+namespace {
 
 std::vector<std::string> topLevelWindows() {
     std::vector<std::string> ids;

@@ -34,6 +34,9 @@ struct CommandResult {
 };
 // Runs `command` through /bin/sh while the FLTK loop is served.
 CommandResult run(const std::string& command);
+// Runs `command` through /bin/sh and returns its standard output, without
+// touching FLTK: for any thread, and for tests with no window of their own.
+std::string shell(const std::string& command);
 
 struct Screenshot {
     int width = 0, height = 0;

@@ -5,26 +5,14 @@
 // name fit inside their controls, and a message box grows with the rest.
 #include <gtest/gtest.h>
 
+#include "gui_support.h"
+
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -39,11 +27,11 @@ struct Probe {
 };
 
 Probe probe(const char* xftDpi) {
-    run("xrdb -remove");
+    gui::shell("xrdb -remove");
     if (xftDpi)
-        run(std::string("echo 'Xft.dpi: ") + xftDpi + "' | xrdb -merge -nocpp");
+        gui::shell(std::string("echo 'Xft.dpi: ") + xftDpi + "' | xrdb -merge -nocpp");
     Probe p;
-    std::istringstream in(run(LAYOUT_PROBE));
+    std::istringstream in(gui::shell(LAYOUT_PROBE));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream l(line);
@@ -134,7 +122,7 @@ TEST(DesktopScale, TheWindowAndEveryControlGrowWithXftDpiAndNoTextIsCut) {
             EXPECT_NEAR(p.boxH, boxH96 * s, boxH96 * s * 0.1);
         }
     }
-    run("xrdb -remove");
+    gui::shell("xrdb -remove");
 }
 
 } // namespace

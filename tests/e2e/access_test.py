@@ -230,6 +230,10 @@ def body(s):
     text = title.queryText()
     wait_for(lambda: text.getText(0, -1) == titles()[-1], 10,
              "the title box to read the last title told %r" % titles()[-1])
+    # And shown in the box's notice, for readers that speak notices.
+    notice = title.getChildAtIndex(0)
+    check(notice.getRoleName() == "notification" and notice.name == text.getText(0, -1),
+          "the title box's notice: %r %r" % (notice.getRoleName(), notice.name))
     log("titles told: %s" % told)
 
     # Tab moves the focus, and the reader hears of it.

@@ -10,7 +10,9 @@
 // the channel box's pick, the slider's position and the title box's text,
 // each told once the chain that changed it is over, as the window then
 // shows it. The labels change without telling: the clock would speak every
-// second. GUI thread only.
+// second. What the window shows when the session starts is told once the
+// registry has had time to take the application in: a reader ignores what
+// an application says before it knows it. GUI thread only.
 
 #include "access/access_controls.h"
 #include "access/module/glib_loop.h"
@@ -32,6 +34,10 @@ namespace {
 
 class Session;
 Session* g_session = nullptr; // the one session, for ATK's utility class
+
+// The bridge's registration with the accessibility registry and its
+// readers' answers take a few round trips on the bus.
+constexpr double SettleSeconds = 1.0;
 
 // ---------------------------------------------------------------- ATK's hooks
 
@@ -115,6 +121,7 @@ public:
     }
 
     ~Session() {
+        Fl::remove_timeout(startChecks, this);
         Fl::remove_check(check, this);
         Fl::remove_timeout(tellSoon, this);
         const AccessControls& c = m_tree.controls();
@@ -130,14 +137,16 @@ public:
         if (atk_bridge_adaptor_init(nullptr, nullptr) != 0)
             return false;
         m_bridge = true;
-        // The focus and the window's activation, from the next pass on: a
-        // window already active is told as it is now.
-        Fl::add_check(check, this);
+        // The focus and the window's activation, checked at every pass of
+        // the loop once the application is known: a window already active
+        // is then told as it is.
+        Fl::add_timeout(SettleSeconds, startChecks, this);
         m_loop->poke();
         return true;
     }
 
     void stop() {
+        Fl::remove_timeout(startChecks, this);
         Fl::remove_check(check, this);
         if (m_bridge)
             atk_bridge_adaptor_cleanup();
@@ -190,11 +199,19 @@ private:
             if (!m_title.empty())
                 g_signal_emit_by_name(box, "text-remove", 0, chars(m_title), m_title.c_str());
             m_title = title;
-            if (!title.empty())
+            if (!title.empty()) {
                 g_signal_emit_by_name(box, "text-insert", 0, chars(title), title.c_str());
+                // Readers that speak no live region speak a notice that
+                // shows: its name first, so that they read the new one.
+                AtkObject* news = m_tree.news()->atk;
+                g_object_notify(G_OBJECT(news), "accessible-name");
+                atk_object_notify_state_change(news, ATK_STATE_SHOWING, TRUE);
+            }
         }
         m_loop->poke();
     }
+
+    static void startChecks(void* self) { Fl::add_check(check, self); }
 
     static void check(void* self) { static_cast<Session*>(self)->checkFocus(); }
 

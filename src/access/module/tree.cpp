@@ -69,6 +69,7 @@ const gchar* getName(AtkObject* object) {
     case NodeKind::Combo:
     case NodeKind::Item:
     case NodeKind::Label:
+    case NodeKind::News:
         return keep(n, nodeText(n));
     }
     return "";
@@ -121,6 +122,12 @@ AtkStateSet* refStateSet(AtkObject* object) {
     case NodeKind::List:
         add(ATK_STATE_ENABLED);
         add(ATK_STATE_SENSITIVE);
+        return set;
+    case NodeKind::News:
+        if (window && !c.title->currentText().empty()) {
+            add(ATK_STATE_VISIBLE);
+            add(ATK_STATE_SHOWING);
+        }
         return set;
     case NodeKind::Item:
         add(ATK_STATE_ENABLED);
@@ -510,6 +517,8 @@ KindInfo kindInfo(NodeKind kind) {
         return {"RvlSlider", Component | Value, ATK_ROLE_SLIDER};
     case NodeKind::Title:
         return {"RvlTitle", Component | Text, ATK_ROLE_TEXT};
+    case NodeKind::News:
+        return {"RvlNotice", 0, ATK_ROLE_NOTIFICATION};
     case NodeKind::Label:
         return {"RvlLabel", Component | Text, ATK_ROLE_LABEL};
     case NodeKind::Animation:
@@ -559,6 +568,7 @@ Tree::Tree(const AccessControls& controls) : m_controls(controls), m_presses(con
     add(NodeKind::Button, c.start, m_frame);
     add(NodeKind::Button, c.stop, m_frame);
     m_title = add(NodeKind::Title, c.title, m_frame);
+    m_news = add(NodeKind::News, nullptr, m_title);
     add(NodeKind::Animation, c.spectrum, m_frame);
     add(NodeKind::Button, c.help, m_frame);
     add(NodeKind::Label, c.clock, m_frame);
@@ -620,6 +630,7 @@ std::string nodeText(const Node* n) {
         return n->item < static_cast<int>(items.size()) ? items[static_cast<size_t>(n->item)] : "";
     }
     case NodeKind::Title:
+    case NodeKind::News:
         return c.title->currentText();
     case NodeKind::Label:
         return static_cast<THILabel*>(n->control)->caption();

@@ -1,7 +1,8 @@
 // The window as ATK objects: one node per accessible object, each with the
 // control it reads. The tree is fixed for the session: the application,
 // its frame (the main window), and the window's controls in their order of
-// creation; the channel box holds its list of channels.
+// creation; the channel box holds its list of channels, the title box a
+// notice that shows each new title.
 //
 // Every answer is read from the controls when it is asked for, so it is
 // what the window shows now; every action is queued and pressed from the
@@ -30,6 +31,7 @@ enum class NodeKind : uint8_t {
     Item, // one channel in it
     Slider,
     Title, // the title box: read-only text, a polite live region
+    News,  // the title box's notice of a new title, for readers that speak notices
     Label,
     Animation,
 };
@@ -77,6 +79,7 @@ public:
     Node* combo() const { return m_combo; }
     Node* slider() const { return m_slider; }
     Node* title() const { return m_title; }
+    Node* news() const { return m_news; }
     // The node whose control takes the focus through `widget`; null: none.
     Node* focusNode(Fl_Widget* widget) const;
 
@@ -90,6 +93,7 @@ private:
     Node* m_combo = nullptr;
     Node* m_slider = nullptr;
     Node* m_title = nullptr;
+    Node* m_news = nullptr;
 };
 
 // What the controls show, as the events compare it.

@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""What a screen reader says of the player: Orca, headless on the world's
+accessibility bus (scripts/with-test-world --a11y), speaking through
+speech-dispatcher's dummy module; every utterance is a line
+"SPEECH OUTPUT: '...'" in Orca's debug file. Orca writes that file through a
+buffer unless it is a terminal, so the file is a pseudo-terminal the test
+reads line by line.
+
+Orca is started first and shown to speak ("Screen reader on."), so a broken
+reader never passes for a silent player. Then the player: Orca says the
+window's name when it is shown, "Старт" and its role when Tab reaches
+Start, and each new title the station sends (the title box is a polite live
+region)."""
+
+import os
+import re
+import threading
+
+from e2e import (Player, activate, check, log, make_tone, run_test, start_proxy, start_test_station,
+                 wait_for)
+
+TONE = 430.66
+# The utterance, then Orca's note on the voice.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\{.*\})?$")
+
+
+class Orca:
+    def __init__(self, s):
+        self.s = s
+        home = s.path("orca-home")
+        config = os.path.join(home, ".config")
+        os.makedirs(os.path.join(config, "speech-dispatcher"))
+        os.makedirs(os.path.join(home, "speechd-log"))
+        # Speech goes to speech-dispatcher's dummy module: nothing is heard,
+        # everything is in Orca's debug file.
+        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w") as f:
+            f.write('LogLevel 3\nLogDir "%s"\nDefaultModule dummy\nAddModule "dummy" "sd_dummy" ""\n'
+                    % os.path.join(home, "speechd-log"))
+        self.master, self.terminal = os.openpty()
+        self.lines = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"))
+        # No --replace: it would end every other Orca of this user by name.
+        self.p = s.start(["orca", "--debug-file=" + os.ttyname(self.terminal)], env=env,
+                         name="orca")
+
+    def _read(self):
+        rest = b""
+        with open(self.s.path("orca-debug.log"), "wb") as copy:
+            while True:
+                try:
+                    chunk = os.read(self.master, 65536)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                copy.write(chunk)
+                copy.flush()
+                *lines, rest = (rest + chunk.replace(b"\r", b"")).split(b"\n")
+                with self.lock:
+                    self.lines += [l.decode("utf-8", "replace") for l in lines]
+
+    def said(self):
+        with self.lock:
+            return [m.group(1) for m in map(SPOKEN.search, self.lines) if m]
+
+    def wait_said(self, predicate, what, after=0, timeout=30):
+        """Waits for an utterance after the first `after` that `predicate`
+        accepts; returns it."""
+        def found():
+            check(self.p.poll() is None, "Orca ended with code %s" % self.p.returncode)
+            return next((u for u in self.said()[after:] if predicate(u)), None)
+        return wait_for(found, timeout, "Orca to say %s (it said %s)" % (what, self.said()[after:]))
+
+
+def body(s):
+    check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no session bus: run with --a11y")
+    orca = Orca(s)
+    orca.wait_said(lambda u: u.startswith("Screen reader on"), "that it is on", timeout=60)
+    log("Orca speaks")
+
+    tone = s.path("tone.mp3")
+    make_tone(s, tone, TONE)
+    _, ports = start_test_station(s, [tone], ["--title", "Song {n}", "--title-interval-ms",
+                                              "4000"])
+    proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0]})
+    player = Player(s, http_proxy=proxy)
+    start = len(orca.said())
+    player.start()
+    win = player.main_window()
+    activate(win.id)
+    said = orca.wait_said(lambda u: "Радио VL" in u, "the window's name", after=start)
+    log("window shown: %r" % said)
+
+    # The focus starts on the slider; Tab passes the number, which takes no
+    # focus, and reaches Start.
+    start = len(orca.said())
+    win.key("Tab")
+    said = orca.wait_said(lambda u: "Старт" in u and "button" in u, "Старт and its role",
+                          after=start)
+    log("Tab: %r" % said)
+
+    # Space presses Start: the stream plays and its titles come.
+    start = len(orca.said())
+    win.key("space")
+    said = orca.wait_said(lambda u: "Song " in u, "a new title", after=start, timeout=40)
+    log("new title: %r" % said)
+    check(player.close(win) == 0, "radio-vl did not end cleanly")
+    s.stop(orca.p)
+
+
+if __name__ == "__main__":
+    run_test("orca", body)

@@ -15,9 +15,10 @@ import os
 import subprocess
 import time
 
-from e2e import (BAR_COLOUR, CLIENT_SIZE, SPECTRUM, START, Player, Recorder, Window, check,
-                 log, make_tone, play_tone, pointer, run_test, screenshot, start_proxy,
-                 start_test_station, top_level, wait_for, wait_window, window_info, x_windows)
+from e2e import (BAR_COLOUR, CLIENT_SIZE, SPECTRUM, START, Player, Recorder, TestFailure,
+                 Window, check, log, make_tone, play_tone, pointer, run_test, screenshot,
+                 start_proxy, start_test_station, top_level, wait_for, wait_window,
+                 window_info, x_windows)
 
 TONE = 430.66
 KNOWN_TONE = 1000
@@ -38,36 +39,43 @@ def wayland_size():
     return int(w), int(h)
 
 
-def press_through_weston(wid, x, y):
-    """Presses the left button at (x, y), a point of window `wid` on
+def press_through_weston(wid, where):
+    """Presses the left button at where(), a point of window `wid` on
     Xwayland's screen, the way a hand does on Weston: the pointer moves and
     presses on the Xvfb Weston is drawn in (its screen starts at the Xvfb's
     top left corner), and Weston passes both on to Xwayland.
 
     Weston's x11 backend takes the pointer's place when the pointer enters
     its window, and from then on moves its own pointer by each motion's
-    distance: so the pointer leaves the window and comes back in at (x, y).
-    The press is made once Xwayland has the pointer there, over the window.
-    A window Xwayland has just mapped may not be on Weston's screen yet, and
-    Weston gives a window the pointer only when the pointer moves: the
-    pointer comes in again each second until the window has it."""
+    distance: so the pointer leaves the window and comes back in at the
+    point. The press is made once Xwayland has the pointer there, over the
+    window. A window Xwayland has just mapped may not be on Weston's screen
+    yet, nor at its place (Weston's window manager moves it there once the
+    shell has placed it), and Weston gives a window the pointer only when
+    the pointer moves: so the point is asked for again until the pointer is
+    there, and the pointer comes in again each second, or at once when the
+    point has moved."""
     w, h = wayland_size()
-    check(0 <= x < w and 0 <= y < h, "(%d, %d) is off Weston's %dx%d screen" % (x, y, w, h))
-    # xdotool names the client window under the pointer, or Weston's frame
-    # around it when the pointer is on the frame.
-    over = {(x, y, wid), (x, y, top_level(wid))}
-    last_move = [0.0]
+    top = top_level(wid)
+    moved = dict(to=None, at=0.0)
 
     def there():
-        if pointer() in over:
+        x, y = where()
+        # xdotool names the client window under the pointer, or Weston's
+        # frame around it when the pointer is on the frame.
+        if moved["to"] == (x, y) and pointer() in {(x, y, wid), (x, y, top)}:
             return True
-        if time.monotonic() - last_move[0] > 1:
+        if (moved["to"] != (x, y) or time.monotonic() - moved["at"] > 1) and \
+                0 <= x < w and 0 <= y < h:
             host_xdo("mousemove", w + 10, h + 10)
             host_xdo("mousemove", x, y)
-            last_move[0] = time.monotonic()
+            moved.update(to=(x, y), at=time.monotonic())
         return False
-    wait_for(there, 30, "Xwayland's pointer at %d,%d over window %#x" % (x, y, wid),
-             interval=0.05)
+    try:
+        wait_for(there, 30, "Xwayland's pointer over window %#x" % wid, interval=0.05)
+    except TestFailure as e:
+        raise TestFailure("%s (the pointer last moved to %s, the point now %s, Weston's "
+                          "screen %dx%d)" % (e, moved["to"], where(), w, h))
     host_xdo("click", 1)
 
 
@@ -78,9 +86,20 @@ class WaylandWindow(Window):
         super().__init__(wid)
         self.scale = scale
 
+    def origin(self):
+        """The client area's place now (see press_through_weston)."""
+        info = window_info(self.id)
+        check(info is not None, "window %#x vanished" % self.id)
+        self.x, self.y = info["x"], info["y"]
+        return self.x, self.y
+
     def click(self, cx, cy, button=1):
         check(button == 1, "only the left button is pressed through Weston")
-        press_through_weston(self.id, self.x + cx, self.y + cy)
+
+        def where():
+            x, y = self.origin()
+            return x + cx, y + cy
+        press_through_weston(self.id, where)
 
     def place(self, rect):
         """A control's rectangle at the window's scale."""
@@ -97,13 +116,12 @@ class WaylandWindow(Window):
         the title bar, right above the client area's right end; its middle
         is the middle of its dark pixels (its outline and cross)."""
         w, h = 24, 26
-        left, top = self.x + self.w - w, self.y - h
-        img = screenshot(left, top, w, h, env=host_env())
+        img = screenshot(self.x + self.w - w, self.y - h, w, h, env=host_env())
         dark = [(x, y) for y in range(img.h) for x in range(img.w)
                 if sum(img.pixel(x, y)) < 3 * 96]
         check(len(dark) > 20, "no close box above the window's right end")
-        press_through_weston(self.id, left + sum(x for x, _ in dark) // len(dark),
-                             top + sum(y for _, y in dark) // len(dark))
+        self.click(self.w - w + sum(x for x, _ in dark) // len(dark),
+                   -h + sum(y for _, y in dark) // len(dark))
 
 
 def prove_world(s, rec):
@@ -129,9 +147,16 @@ def prove_world(s, rec):
              and frame["y"] <= w["y"] and w["y"] + w["h"] <= frame["y"] + frame["h"]
              and w["h"] < frame["h"] // 2]
     check(parts, "xmessage shows no button")
-    # Its one button stands below its text.
+    # Its one button stands below its text; its middle is pressed, wherever
+    # Weston puts the box.
     button = max(parts, key=lambda w: w["y"])
-    press_through_weston(wid, button["x"] + button["w"] // 2, button["y"] + button["h"] // 2)
+    dx = button["x"] + button["w"] // 2 - frame["x"]
+    dy = button["y"] + button["h"] // 2 - frame["y"]
+
+    def where():
+        info = window_info(wid)
+        return info["x"] + dx, info["y"] + dy
+    press_through_weston(wid, where)
     try:
         code = box.wait(30)
     except subprocess.TimeoutExpired:
@@ -160,14 +185,16 @@ def player_at(s, rec, proxy, dpi):
     want = [round(v * scale) for v in CLIENT_SIZE]
     check(abs(win.w - want[0]) <= 1 and abs(win.h - want[1]) <= 1,
           "at %d dpi the client area is %dx%d, not %dx%d" % (dpi, win.w, win.h, *want))
-    w, h = wayland_size()
-    check(0 <= win.x and win.x + win.w <= w and 0 <= win.y and win.y + win.h <= h,
-          "the window (%dx%d+%d+%d) is not all on Weston's screen" % (win.w, win.h, win.x, win.y))
-    log("%d dpi: client area %dx%d at %d,%d" % (dpi, win.w, win.h, win.x, win.y))
+    log("%d dpi: client area %dx%d" % (dpi, win.w, win.h))
 
     rec.wait_silence(timeout=20)
     win.click_control(win.place(START))
     rec.wait_tone(TONE, [TONE, KNOWN_TONE])
+    # Placed by Weston's shell by now (the press found it).
+    w, h = wayland_size()
+    x, y = win.origin()
+    check(0 <= x and x + win.w <= w and 0 <= y and y + win.h <= h,
+          "the window (%dx%d+%d+%d) is not all on Weston's screen" % (win.w, win.h, x, y))
     # Weston shows what the player draws: the spectrum's bars.
     wait_for(lambda: win.seen(SPECTRUM).count(BAR_COLOUR) > 0, 20,
              "the spectrum's bars on Weston's screen")

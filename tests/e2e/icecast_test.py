@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The whole player against a real Icecast 2 server: four mounts fed by
-ezstream with a different tone each, titles changing every two seconds
+"""The whole player against a real Icecast 2 server: four mounts fed frame
+by frame as live encoders feed them, a different tone each, titles changing every two seconds
 (Cyrillic, an apostrophe, an ampersand among them), reached through the
 forward proxy by http_proxy. A listener's session: Start, every channel,
 the volume, Stop, Search, Alt+F4; then the log, the sound and the screen."""

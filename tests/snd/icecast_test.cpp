@@ -1,5 +1,6 @@
-// A real Icecast 2 server (the Icecast world of tools/world: icecast2, ezstream
-// feeding a tone per mount, a title feeder, the forward proxy), heard through
+// A real Icecast 2 server (the Icecast world of tools/world: icecast2, a live
+// source feeding a tone per mount frame by frame, a title feeder, the forward
+// proxy), heard through
 // snd-probe as the player hears it: through http_proxy, on the station's URL.
 #include "support.h"
 
@@ -15,8 +16,8 @@ using namespace snd_test;
 class IcecastWorld : public testing::Test {
 protected:
     void SetUp() override {
-        if (access("/usr/bin/icecast2", X_OK) != 0 || access("/usr/bin/ezstream", X_OK) != 0)
-            GTEST_SKIP() << "icecast2 or ezstream is not installed";
+        if (access("/usr/bin/icecast2", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0)
+            GTEST_SKIP() << "icecast2 or python3 is not installed";
         m_dir = scratch_dir() + "/icecast";
         std::string out;
         int rc = run_command({ICECAST_WORLD, "start", m_dir}, &out,

@@ -7,6 +7,7 @@
 //   client W H
 //   control NAME X Y W H
 //   text NAME ROOM_W ROOM_H TEXT_W TEXT_H   (StationItemN: the channel box's item N)
+//   bitmap W H SCALE   (the spectrum box's drawing bitmap)
 //   box W H
 #include "gui_support.h"
 
@@ -102,6 +103,11 @@ int main() {
     control("ClockLabel", *c.clockLabel);
     control("StationCombo", *c.stationCombo);
     control("SearchButton", *c.searchButton);
+
+    // The spectrum's bitmap: the box's size on the screen, and the scale
+    // its drawer works at.
+    Bitmap& bitmap = c.spectrumBox->bitmap();
+    std::printf("bitmap %d %d %.4f\n", bitmap.width(), bitmap.height(), bitmap.scale());
 
     caption("StartButton", *c.startButton);
     caption("StopButton", *c.stopButton);

@@ -1,8 +1,9 @@
 // The window on desktops of every usual scale: with Xft.dpi at 96 (or
 // unset), 120, 144 and 192, a fresh player window has its client area and
 // every control at the 96-dpi layout times dpi / 96 (each edge within a
-// pixel), every caption, the clock, the volume number and each channel's
-// name fit inside their controls, and a message box grows with the rest.
+// pixel), the spectrum is drawn at that scale, every caption, the clock,
+// the volume number and the channels' names fit inside their controls, and
+// a message box grows with the rest.
 #include <gtest/gtest.h>
 
 #include "gui_support.h"
@@ -22,6 +23,8 @@ struct Text {
 };
 struct Probe {
     int clientW = -1, clientH = -1, boxW = -1, boxH = -1;
+    Rect bitmap;
+    double bitmapScale = 0;
     std::map<std::string, Rect> controls;
     std::map<std::string, Text> texts;
 };
@@ -41,6 +44,8 @@ Probe probe(const char* xftDpi) {
             l >> p.clientW >> p.clientH;
         } else if (kind == "box") {
             l >> p.boxW >> p.boxH;
+        } else if (kind == "bitmap") {
+            l >> p.bitmap.w >> p.bitmap.h >> p.bitmapScale;
         } else if (kind == "control") {
             Rect r;
             l >> name >> r.x >> r.y >> r.w >> r.h;
@@ -112,6 +117,10 @@ TEST(DesktopScale, TheWindowAndEveryControlGrowWithXftDpiAndNoTextIsCut) {
             EXPECT_LE(t.w, t.roomW) << "the text is cut at the right";
             EXPECT_LE(t.h, t.roomH) << "the text is cut at the bottom";
         }
+        // The spectrum is drawn at the box's size and at the scale.
+        EXPECT_EQ(p.bitmap.w, p.controls.at("SpectrumBox").w);
+        EXPECT_EQ(p.bitmap.h, p.controls.at("SpectrumBox").h);
+        EXPECT_NEAR(p.bitmapScale, s, 1e-3);
         // A message box grows with everything else (its text by the font).
         ASSERT_GT(p.boxW, 0) << "no message box came up";
         if (c.dpi == 96) {

@@ -113,7 +113,9 @@ def body(s):
     def about_box_closes_by(*closing):
         key("space")
         box = wait_window("Справка", 30)
-        # The box has the focus: the keys go to it, not to the main window.
+        # The keys go to the box once it has the focus (a window manager
+        # gives a new window the focus in its own time).
+        xdo("windowactivate", "--sync", box)
         xdo("key", "--clearmodifiers", *closing)
 
         def closed():

@@ -64,6 +64,9 @@ TEST(ReconnectPolicy, TheReadmeGivesTheListenerTheCodesFigures) {
     const std::string silence =
         "after " + std::to_string(snd::network_silence_limit.count()) + " s of silence";
     EXPECT_NE(readme.find(silence), std::string::npos) << "README lacks: " << silence;
+    const std::string server = "tries again at once, then every " +
+                               seconds_list({snd::sound_server_retry.delays.subspan(1), false});
+    EXPECT_NE(readme.find(server), std::string::npos) << "README lacks: " << server;
 }
 
 } // namespace

@@ -257,9 +257,10 @@ int Channel::open_phase(const std::string& url) {
             m_station.release_held_meta();
     }
 
-    // The sound server gets a stream only once the channel plays; that it
-    // is there and takes this format is checked now.
-    if (!m_pulse.alive() || m_decoder.format().channels > 2)
+    // The sound server gets a stream only once the channel plays (a server
+    // away now may be back by then); that it takes this format is checked
+    // now.
+    if (m_decoder.format().channels > 2)
         return SND_ERROR_DEVICE;
     return SND_OK;
 }

@@ -6,6 +6,8 @@
 namespace snd {
 namespace {
 
+// While the server is away, how often the clock's share of audio is dropped.
+constexpr auto away_step = std::chrono::milliseconds(250);
 // Less than this left to hear counts as played out.
 constexpr uint64_t played_out_us = 20'000;
 // The spectrum's history covers the sound server's largest buffer.
@@ -14,7 +16,7 @@ constexpr size_t history_seconds = 3;
 } // namespace
 
 ChannelOutput::ChannelOutput(PulseContext& pulse, PulseSink::WakeCallback* wake, void* user)
-    : m_sink(pulse, wake, user) {}
+    : m_pulse(pulse), m_sink(pulse, wake, user) {}
 
 ChannelOutput::~ChannelOutput() = default;
 
@@ -22,6 +24,7 @@ void ChannelOutput::enter(Playback next) {
     if (next != Playback::Playing) {
         m_sink.close();
         m_history.clear();
+        m_away_since.reset();
     }
     m_playback = next;
 }
@@ -49,6 +52,17 @@ bool ChannelOutput::feed(StreamDecoder& decoder, bool rebuffered, bool finished)
         enter(Playback::Playing);
     if (m_playback != Playback::Playing)
         return false;
+    if (m_sink.failed()) {
+        // The server went away: what it had queued is lost with it, and the
+        // spectrum rests until something is heard again.
+        m_sink.close();
+        m_history.clear();
+    }
+    if (!m_sink.is_open() && !m_pulse.ready()) {
+        drop_while_away(decoder);
+        return false;
+    }
+    m_away_since.reset();
     m_sink.relax_when_steady();
     size_t want = m_sink.is_open() ? m_sink.writable() : 1;
     while (want > 0) {
@@ -64,6 +78,26 @@ bool ChannelOutput::feed(StreamDecoder& decoder, bool rebuffered, bool finished)
         want = m_sink.writable();
     }
     return false;
+}
+
+// The network goes on as if the sound were heard: the audio the clock says
+// would have been played is decoded and dropped, so that the decoder stays
+// in step and reading (titles included) goes on at the station's pace.
+void ChannelOutput::drop_while_away(StreamDecoder& decoder) {
+    auto now = Clock::now();
+    if (!m_away_since) {
+        m_away_since = now;
+        m_away_frames = 0;
+    }
+    auto away = std::chrono::duration_cast<std::chrono::microseconds>(now - *m_away_since);
+    while (decoder.frame_at_hand()) {
+        uint64_t due = uint64_t(away.count()) * uint64_t(decoder.format().rate) / 1'000'000;
+        if (m_away_frames >= due)
+            break;
+        m_away_frames += decoder.frames_left();
+        decoder.consume(decoder.frames_left());
+    }
+    m_wake_at = now + away_step;
 }
 
 // Nothing more to write: once the server has played everything, the output

@@ -43,6 +43,9 @@ public:
     // been heard, stalls (Waiting) or, when `finished` says no more audio
     // will come, stops. `rebuffered` lets a waiting output play again.
     // True when it stopped because all there was has been played.
+    // While the sound server is away, decoded audio is dropped at the pace
+    // of the clock instead, so that the sound comes back live, and a new
+    // server stream is made as soon as the server is back.
     bool feed(StreamDecoder& decoder, bool rebuffered, bool finished);
     // When feed() needs another look though nothing wakes the thread.
     std::optional<Clock::time_point> wake_at() const { return m_wake_at; }
@@ -51,14 +54,19 @@ public:
 
 private:
     void run_dry(bool finished, bool& ended);
+    void drop_while_away(StreamDecoder& decoder);
     bool sink_for(AudioFormat format);
     size_t write_from(StreamDecoder& decoder, size_t room);
 
+    PulseContext& m_pulse;
     PulseSink m_sink;
     SampleHistory m_history;
     std::atomic<Playback> m_playback{Playback::Stopped};
     float m_volume{1.0f};
     std::optional<Clock::time_point> m_wake_at;
+    // Playing with the server away: since when, and the frames dropped since.
+    std::optional<Clock::time_point> m_away_since;
+    uint64_t m_away_frames{0};
     std::vector<int16_t> m_converted; // a frame in the server stream's channel count
 };
 

@@ -30,18 +30,10 @@ constexpr uint64_t prebuffer_us = 20'000;
 // A server that accepts the connection and never answers.
 constexpr pa_usec_t connect_deadline_us = 3'000'000;
 
-void context_state_callback(pa_context*, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
 struct Deadline {
     pa_threaded_mainloop* loop;
     bool passed;
 };
-
-void stream_state_callback(pa_stream*, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
 
 // PulseAudio's name for a sample format (encoding, rate, channels).
 using SampleFormat = pa_sample_spec;
@@ -70,65 +62,148 @@ pa_cvolume volume_of(float volume, int channels) {
 } // namespace
 
 PulseContext* PulseContext::connect() {
-    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
-    if (!loop)
-        return nullptr;
+    auto* pulse = new PulseContext;
+    if (pulse->first_connect())
+        return pulse;
+    delete pulse;
+    return nullptr;
+}
+
+pa_context* PulseContext::new_context() {
     pa_proplist* props = pa_proplist_new();
     const std::string name = mixer_name();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, name.c_str());
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_context* ctx =
-        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), name.c_str(), props);
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), name.c_str(), props);
     pa_proplist_free(props);
-    if (!ctx) {
-        pa_threaded_mainloop_free(loop);
-        return nullptr;
-    }
-    pa_context_set_state_callback(ctx, context_state_callback, loop);
-    // A library must not start a sound server of its own.
+    if (ctx)
+        pa_context_set_state_callback(ctx, &PulseContext::state_callback, this);
+    return ctx;
+}
+
+// Waits for the server, at most a few seconds. No flag: the user's
+// client.conf decides about autospawn, as for any PulseAudio client.
+bool PulseContext::first_connect() {
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop)
+        return false;
+    m_context = new_context();
     bool ready = false;
-    if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        pa_threaded_mainloop_lock(loop);
-        Deadline deadline{loop, false};
+    if (m_context && pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
+        pa_threaded_mainloop_lock(m_loop);
+        Deadline deadline{m_loop, false};
         pa_time_event* timer = pa_context_rttime_new(
-            ctx, pa_rtclock_now() + connect_deadline_us,
+            m_context, pa_rtclock_now() + connect_deadline_us,
             [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user) {
                 auto* d = static_cast<Deadline*>(user);
                 d->passed = true;
                 pa_threaded_mainloop_signal(d->loop, 0);
             },
             &deadline);
-        if (timer && pa_threaded_mainloop_start(loop) >= 0) {
+        if (timer && pa_threaded_mainloop_start(m_loop) >= 0) {
             while (!deadline.passed) {
-                pa_context_state_t state = pa_context_get_state(ctx);
+                pa_context_state_t state = pa_context_get_state(m_context);
                 if (state == PA_CONTEXT_READY) {
                     ready = true;
                     break;
                 }
                 if (!PA_CONTEXT_IS_GOOD(state))
                     break;
-                pa_threaded_mainloop_wait(loop);
+                pa_threaded_mainloop_wait(m_loop);
             }
         }
         if (timer)
-            pa_threaded_mainloop_get_api(loop)->time_free(timer);
-        pa_threaded_mainloop_unlock(loop);
+            pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+        if (ready) {
+            m_timer = pa_context_rttime_new(
+                m_context, PA_USEC_INVALID,
+                [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                    static_cast<PulseContext*>(self)->reconnect();
+                },
+                this);
+            m_following = m_timer != nullptr;
+            ready = m_following;
+        }
+        pa_threaded_mainloop_unlock(m_loop);
     }
     if (!ready) {
-        pa_threaded_mainloop_stop(loop);
-        pa_context_disconnect(ctx);
-        pa_context_unref(ctx);
-        pa_threaded_mainloop_free(loop);
-        return nullptr;
+        pa_threaded_mainloop_stop(m_loop);
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        pa_threaded_mainloop_free(m_loop);
+        return false;
     }
-    auto* pulse = new PulseContext;
-    pulse->m_loop = loop;
-    pulse->m_context = ctx;
-    return pulse;
+    return true;
 }
 
-bool PulseContext::alive() const {
-    return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+bool PulseContext::ready() const {
+    return pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+void PulseContext::state_callback(pa_context* context, void* self) {
+    static_cast<PulseContext*>(self)->state_changed(context);
+}
+
+// On PulseAudio's thread, with the lock held.
+void PulseContext::state_changed(pa_context* context) {
+    pa_threaded_mainloop_signal(m_loop, 0);
+    if (!m_following || context != m_context)
+        return;
+    pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        m_retry.reset();
+        pa_context_rttime_restart(m_context, m_timer, PA_USEC_INVALID);
+        tell_listeners();
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        tell_listeners();
+        try_again_later();
+    }
+}
+
+void PulseContext::try_again_later() {
+    auto now = Backoff::Clock::now();
+    m_retry.schedule(now); // the policy is endless
+    auto wait = std::chrono::duration_cast<std::chrono::microseconds>(m_retry.due() - now);
+    pa_context_rttime_restart(m_context, m_timer, pa_rtclock_now() + pa_usec_t(wait.count()));
+}
+
+// The timer: an attempt is due, or the last one has not got anywhere within
+// its deadline. A new context takes the old one's place.
+void PulseContext::reconnect() {
+    if (ready())
+        return;
+    pa_context* next = new_context();
+    if (!next) {
+        try_again_later();
+        return;
+    }
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = next;
+    pa_context_rttime_restart(m_context, m_timer, pa_rtclock_now() + connect_deadline_us);
+    // A refusal on the spot has already failed the context, and its state
+    // callback has asked for the next attempt.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0 &&
+        PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+        try_again_later();
+}
+
+void PulseContext::tell_listeners() {
+    for (const Listener& listener : m_listeners)
+        listener.wake(listener.user);
+}
+
+void PulseContext::add_listener(WakeCallback* wake, void* user) {
+    m_listeners.push_back({wake, user});
+}
+
+void PulseContext::remove_listener(void* user) {
+    std::erase_if(m_listeners, [&](const Listener& l) { return l.user == user; });
 }
 
 PulseLock::PulseLock(PulseContext& pulse) : m_pulse(pulse) {
@@ -140,18 +215,33 @@ PulseLock::~PulseLock() {
 }
 
 PulseSink::PulseSink(PulseContext& pulse, WakeCallback* wake, void* user)
-    : m_pulse(pulse), m_wake(wake), m_user(user) {}
+    : m_pulse(pulse), m_wake(wake), m_user(user) {
+    PulseLock lock(m_pulse);
+    m_pulse.add_listener(&PulseSink::wake_owner, this);
+}
 
 PulseSink::~PulseSink() {
-    if (m_stream) {
-        PulseLock lock(m_pulse);
-        close();
-    }
+    PulseLock lock(m_pulse);
+    close();
+    m_pulse.remove_listener(this);
+}
+
+// The stream's state: an open waits for it to be ready; a stream that goes
+// bad later (its server went away) is its owner's news.
+void PulseSink::state_callback(pa_stream* stream, void* self) {
+    auto* sink = static_cast<PulseSink*>(self);
+    pa_threaded_mainloop_signal(sink->m_pulse.loop(), 0);
+    if (stream == sink->m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        wake_owner(self);
+}
+
+bool PulseSink::failed() const {
+    return m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
 }
 
 bool PulseSink::open(AudioFormat format, float volume) {
     close();
-    if (!format.valid() || format.channels > 2 || !m_pulse.alive())
+    if (!format.valid() || format.channels > 2 || !m_pulse.ready())
         return false;
     SampleFormat sample_format = sample_format_of(format);
     pa_channel_map map;
@@ -165,7 +255,7 @@ bool PulseSink::open(AudioFormat format, float volume) {
     pa_proplist_free(props);
     if (!s)
         return false;
-    pa_stream_set_state_callback(s, stream_state_callback, m_pulse.loop());
+    pa_stream_set_state_callback(s, &PulseSink::state_callback, this);
     pa_buffer_attr attr = buffer_attr(start_target_us, start_request_us, sample_format);
     auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                    PA_STREAM_AUTO_TIMING_UPDATE);
@@ -186,7 +276,8 @@ bool PulseSink::open(AudioFormat format, float volume) {
         pa_threaded_mainloop_wait(m_pulse.loop());
     }
     // The server wants data, or ran out of it.
-    pa_stream_set_underflow_callback(s, [](pa_stream*, void* self) { wake_owner(self); }, this);
+    pa_stream_set_underflow_callback(
+        s, [](pa_stream*, void* self) { wake_owner(self); }, this);
     pa_stream_set_write_callback(
         s, [](pa_stream*, size_t, void* self) { wake_owner(self); }, this);
     m_stream = s;
@@ -270,7 +361,8 @@ bool PulseSink::relax_when_steady() {
         played_frames() * 1'000'000 < steady_after_us * uint64_t(m_format.rate))
         return false;
     m_relaxed = true;
-    pa_buffer_attr attr = buffer_attr(large_target_us, large_request_us, sample_format_of(m_format));
+    pa_buffer_attr attr =
+        buffer_attr(large_target_us, large_request_us, sample_format_of(m_format));
     if (pa_operation* op = pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr))
         pa_operation_unref(op);
     return true;

@@ -1,6 +1,6 @@
 // Output through PulseAudio (PipeWire's pulse server too): one context on a
-// threaded main loop for the whole library, one playback stream per playing
-// channel.
+// threaded main loop for the whole library, made again whenever the server
+// comes back, and one playback stream per playing channel.
 //
 // Thread use: every PulseSink method and every pa_* call needs the main
 // loop's lock (PulseLock). The request callback runs on the main loop's
@@ -8,32 +8,66 @@
 #pragma once
 
 #include "platform/snd/mp3_decoder.h"
+#include "platform/snd/reconnect_policy.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_time_event;
 
 namespace snd {
 
+// The library's one context. It follows the sound server: when the server
+// goes away (restarted, crashed), the context's state callback notices at
+// once and a new context connects as the sound server retry policy says (a
+// timer, no polling), until the server is back. Every sink is told when the
+// server goes and when it is back, so its owner can act.
 class PulseContext {
 public:
+    using WakeCallback = void(void* user);
+
     // Connects to the default server; nullptr when there is none or it does
     // not answer within a few seconds. The context is meant to live for the
     // rest of the process.
     static PulseContext* connect();
 
     pa_threaded_mainloop* loop() const { return m_loop; }
+    // The current connection; a new one after the server came back. With
+    // the lock held.
     pa_context* context() const { return m_context; }
-    bool alive() const;
+    // Connected to the server now. With the lock held.
+    bool ready() const;
+
+    // `wake(user)` runs on PulseAudio's thread, with the lock held, each time
+    // the server goes away or is back. Add and remove with the lock held.
+    void add_listener(WakeCallback* wake, void* user);
+    void remove_listener(void* user);
 
 private:
     PulseContext() = default;
+    pa_context* new_context();
+    bool first_connect();
+    static void state_callback(pa_context* context, void* self);
+    void state_changed(pa_context* context);
+    void try_again_later();
+    void reconnect();
+    void tell_listeners();
+
     pa_threaded_mainloop* m_loop{nullptr};
     pa_context* m_context{nullptr};
+    pa_time_event* m_timer{nullptr}; // the next attempt, or the current one's deadline
+    bool m_following{false};         // set once the first connect succeeded
+    Backoff m_retry{sound_server_retry};
+    struct Listener {
+        WakeCallback* wake;
+        void* user;
+    };
+    std::vector<Listener> m_listeners;
 };
 
 class [[nodiscard]] PulseLock {
@@ -71,6 +105,8 @@ public:
     // Disconnects the stream: whatever is queued is dropped, at once.
     void close();
     bool is_open() const { return m_stream != nullptr; }
+    // The open stream was lost (its server went away).
+    bool failed() const;
     AudioFormat format() const { return m_format; }
 
     // Bytes the server wants now (0 when closed or failed).
@@ -92,6 +128,7 @@ public:
 
 private:
     static void wake_owner(void* self);
+    static void state_callback(pa_stream* stream, void* self);
 
     PulseContext& m_pulse;
     WakeCallback* m_wake;

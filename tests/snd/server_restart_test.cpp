@@ -55,6 +55,18 @@ protected:
             ASSERT_TRUE(m_rec->ok());
         }
     }
+    // Opens `url` and plays it until it is heard; 0 when that failed.
+    uint32_t play_until_heard(const std::string& url, float volume = 1.0f) {
+        uint32_t h = open(url);
+        EXPECT_NE(h, 0u) << SND_ErrorGetCode();
+        if (!h || !SND_ChannelSetAttribute(h, SND_ATTRIB_VOL, volume) || !SND_ChannelPlay(h, false))
+            return 0;
+        if (first_loud_from(0) == std::string::npos) {
+            ADD_FAILURE() << "not heard before the server went";
+            return 0;
+        }
+        return h;
+    }
     // How long after the server's return a stream of ours was on it.
     void time_stream_back() {
         wait_until(
@@ -143,11 +155,8 @@ class SndServerRestartWhilePlaying : public SndServerRestart,
 
 TEST_P(SndServerRestartWhilePlaying, IsHeardAgainAtTheSlidersVolumeWithNoPress) {
     Station station({"--audio", tone_mp3(1000, 5)});
-    uint32_t h = open(station.url());
-    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
-    ASSERT_TRUE(SND_ChannelSetAttribute(h, SND_ATTRIB_VOL, 0.5f));
-    ASSERT_TRUE(SND_ChannelPlay(h, false));
-    ASSERT_NE(first_loud_from(0), std::string::npos) << "not heard before the restart";
+    uint32_t h = play_until_heard(station.url(), 0.5f);
+    ASSERT_NE(h, 0u);
     for (int i = 0; i < GetParam().restarts; ++i)
         sound_server("restart");
     time_stream_back();
@@ -161,10 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Restarts, SndServerRestartWhilePlaying,
 
 TEST_F(SndServerRestart, AStoppedStreamStaysSilentAndPlaysOnStart) {
     Station station({"--audio", tone_mp3(1000, 5)});
-    uint32_t h = open(station.url());
-    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
-    ASSERT_TRUE(SND_ChannelPlay(h, false));
-    ASSERT_NE(first_loud_from(0), std::string::npos) << "not heard before the restart";
+    uint32_t h = play_until_heard(station.url());
+    ASSERT_NE(h, 0u);
     ASSERT_TRUE(SND_ChannelStop(h));
     sound_server("restart");
     expect_silent_for(3s, "stopped across the restart");
@@ -173,8 +180,8 @@ TEST_F(SndServerRestart, AStoppedStreamStaysSilentAndPlaysOnStart) {
 }
 
 // While the server is away the network goes on: titles keep coming, the
-// spectrum rests, every call answers; Stop, Play, the volume and a pick
-// made then are what is heard on its return.
+// spectrum rests, every call answers; Stop, Play, the volume and an open
+// made then take effect on its return, in the order they were made.
 TEST_F(SndServerRestart, CallsMadeWhileTheServerIsAwayTakeEffectOnItsReturn) {
     Station first(
         {"--audio", tone_mp3(1000, 5), "--title", "First {n}", "--title-interval-ms", "400"});
@@ -200,29 +207,28 @@ TEST_F(SndServerRestart, CallsMadeWhileTheServerIsAwayTakeEffectOnItsReturn) {
     ASSERT_EQ(SND_ChannelGetData(h, bins, SND_DATA_FFT1024 | SND_DATA_FFT_NOWINDOW), 2048);
     EXPECT_EQ(*std::max_element(bins, bins + 512), 0.0f) << "the spectrum moves with nothing heard";
     EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_PLAYING);
+    // The first stream ends stopped (a Stop last, after a Play); the one
+    // opened meanwhile plays at half volume: only that is heard.
     EXPECT_TRUE(SND_ChannelStop(h));
     EXPECT_TRUE(SND_ChannelPlay(h, false));
     EXPECT_TRUE(SND_ChannelSetAttribute(h, SND_ATTRIB_VOL, 0.25f));
-    // A pick: the old stream freed, the new one opened and played, its
-    // slider moved to half.
-    EXPECT_TRUE(SND_StreamFree(h));
-    m_handles.clear();
+    EXPECT_TRUE(SND_ChannelStop(h));
     uint32_t next = open(second.url());
     ASSERT_NE(next, 0u) << "an open failed while the server was away: " << SND_ErrorGetCode();
     EXPECT_TRUE(SND_ChannelPlay(next, false));
+    EXPECT_TRUE(SND_ChannelSetAttribute(next, SND_ATTRIB_VOL, 0.1f));
     EXPECT_TRUE(SND_ChannelSetAttribute(next, SND_ATTRIB_VOL, 0.5f));
 
     sound_server("start");
     time_stream_back();
-    expect_heard(1500.0, full_peak / 2, "the pick made while the server was away");
+    expect_heard(1500.0, full_peak / 2, "calls made while the server was away");
+    EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_STOPPED);
 }
 
 TEST_F(SndServerRestart, AStopWhileTheServerRestartsStaysStopped) {
     Station station({"--audio", tone_mp3(1000, 5)});
-    uint32_t h = open(station.url());
-    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
-    ASSERT_TRUE(SND_ChannelPlay(h, false));
-    ASSERT_NE(first_loud_from(0), std::string::npos) << "not heard before the restart";
+    uint32_t h = play_until_heard(station.url());
+    ASSERT_NE(h, 0u);
     std::thread restart([&] { sound_server("restart"); });
     EXPECT_TRUE(SND_ChannelStop(h));
     restart.join();

@@ -5,7 +5,8 @@
 //     display), whole and as the changed part a typical frame copies;
 //   - a title run: charset conversion, the two cuts of the cleaner, the log's
 //     add, without the disk and with the save handed to the writer thread;
-//   - a log save of 10 000 lines to a memory-backed and to a disk folder.
+//   - a log save of 10 000 lines to a memory-backed and to a disk folder
+//     (the file read back under its lock and written whole).
 #include "audio/snd_api.h"
 #include "audio/snd_channel_visualiser.h"
 #include "elements/charset.h"
@@ -223,8 +224,7 @@ void BM_TitleRun(benchmark::State& state) {
     for (auto _ : state) {
         fireStr(toCharset, meta);
         fireNull(toCleaner);
-        fireNull(toLog);
-        log.lines.pop_back(); // the log keeps its size from run to run
+        fireNull(toLog); // the log grows by a title a run, as in the program
         benchmark::DoNotOptimize(box.text.data());
     }
     disableDispatch();

@@ -1,6 +1,6 @@
 // The title log at 100 000 lines: loading it at start-up, saving it whole
-// (flushed to disk and renamed into place, on the writer thread), what every
-// new title costs the thread that adds it, and the longest time one title
+// (read back under its lock, flushed to disk and renamed into place, on the
+// writer thread), what every new title costs the thread that adds it, and the longest time one title
 // holds that thread (the GUI thread in the player) on a slow disk. The file
 // lives in BENCH_LOG_DIR (default: a fresh folder under /tmp), so the figure
 // can be taken on the disk the user's data folder is on.

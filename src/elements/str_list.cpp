@@ -1,4 +1,4 @@
-// The list operations and the text form of the list.
+// The list operations.
 #include "elements/str_list.h"
 
 #include "graph/dispatcher.h"
@@ -6,18 +6,7 @@
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 
-std::string joinLines(const std::vector<std::string>& lines) {
-    size_t size = 0;
-    for (const auto& line : lines)
-        size += line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
+#include <algorithm>
 
 void THIStrList::add(TData& value, uint16_t) {
     lines.push_back(readStr(value, StrInput, ""));
@@ -42,7 +31,9 @@ void THIStrList::load(TData& value, uint16_t) {
         break;
     }
     m_unreadFiles.erase(path);
-    lines = splitLines(file.bytes, kListLines);
+    lines = splitLines(file.bytes, kFileLines);
+    m_inFile.clear();
+    m_inFile[path] = lines.size();
     continueWithNull(value, onChange);
 }
 
@@ -50,11 +41,17 @@ void THIStrList::save(TData& value, uint16_t) {
     const std::string path = mapWindowsPath(readStr(value, FileNameInput, FileName));
     if (path.empty() || m_unreadFiles.count(path) != 0)
         return;
-    // The disk is waited on by the writer thread, never here; a failure is
-    // silent, and the list keeps every line for the next save.
-    saveWholeFileLater(path, joinLines(lines));
+    // The disk and other copies are waited on by the writer thread, never
+    // here; a failure is silent, and the writer keeps the lines for the
+    // next save.
+    size_t& inFile = m_inFile[path];
+    inFile = std::min(inFile, lines.size());
+    std::vector<std::string> added(lines.begin() + static_cast<ptrdiff_t>(inFile), lines.end());
+    inFile = lines.size();
+    appendLinesLater(path, std::move(added));
 }
 
 void THIStrList::setStrings(TData& value, uint16_t) {
-    lines = splitLines(readStr(value, Link{}, ""), kListLines);
+    lines = splitLines(readStr(value, Link{}, ""), kFileLines);
+    m_inFile.clear(); // no file holds this list
 }

@@ -5,6 +5,7 @@
 
 #include "graph/wiring.h"
 #include "platform/os/background_save.h"
+#include "platform/os/files.h"
 
 #include "../graph/recorder.h"
 #include "../support/file_text.h"
@@ -15,8 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -61,14 +64,41 @@ protected:
         edit.answer = TData::Str(title);
         fireNull(makeLink<&THIStrList::add>(&log));
     }
+    // What the folder holds besides the lock file that every save takes
+    // (so a temporary file left behind shows).
     std::vector<std::string> folderEntries() {
         waitForSaves();
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
+            if (e.path() != logLockPath(file))
+                names.push_back(e.path().filename().string());
         return names;
     }
 };
+
+// Equal bytes; else where they part (a whole 200 KB text would bury it).
+testing::AssertionResult sameBytes(const std::string& got, const std::string& expected) {
+    if (got == expected)
+        return testing::AssertionSuccess();
+    const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    return testing::AssertionFailure() << got.size() << " bytes where " << expected.size()
+                                       << " were expected; they part at byte "
+                                       << (at.first - got.begin());
+}
+
+// The file form by hand: each CR LF, LF alone or CR alone becomes CR LF,
+// every other byte stays, and a last line without a break gets one.
+std::string inFileForm(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue; // the LF that follows ends the line
+        out += (text[i] == '\r' || text[i] == '\n') ? std::string("\r\n") : std::string(1, text[i]);
+    }
+    if (!text.empty() && !text.ends_with('\r') && !text.ends_with('\n'))
+        out += "\r\n";
+    return out;
+}
 
 TEST_F(TitleLogTest, FileIsReadByItsRulesAndWrittenBackAtStartUp) {
     using Lines = std::vector<std::string>;
@@ -77,15 +107,22 @@ TEST_F(TitleLogTest, FileIsReadByItsRulesAndWrittenBackAtStartUp) {
         Lines lines;
         std::string rewritten;
     };
+    using namespace std::string_literals;
     const Case cases[] = {
         {"CR LF, no final break", "one\r\ntwo", {"one", "two"}, "one\r\ntwo\r\n"},
-        {"LF only stays inside", "a\nb\n", {"a\nb\n"}, "a\nb\n\r\n"},
-        {"empty line kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"LF alone breaks", "a\nb\n", {"a", "b"}, "a\r\nb\r\n"},
         {"CR alone breaks", "a\rb\r", {"a", "b"}, "a\r\nb\r\n"},
+        {"mixed breaks", "a\r\nb\nc\rd", {"a", "b", "c", "d"}, "a\r\nb\r\nc\r\nd\r\n"},
+        {"LF then CR is two breaks", "a\n\rb\n\n", {"a", "", "b", ""}, "a\r\n\r\nb\r\n\r\n"},
+        {"empty line kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
         {"one empty line", "\r\n", {""}, "\r\n"},
         {"empty file", "", {}, ""},
-        {"zero inside a line", std::string("ab\0cd\r\nef\r\n", 11), {"ab", "ef"}, "ab\r\nef\r\n"},
-        {"zero starts a line", std::string("ab\r\n\0cd\r\nef\r\n", 13), {"ab"}, "ab\r\n"},
+        {"zero inside a line", "ab\0cd\r\nef\r\n"s, {"ab\0cd"s, "ef"}, "ab\0cd\r\nef\r\n"s},
+        {"zero starts a line",
+         "Old 1\r\n\0Old 2\r\nOld 3\r\n"s,
+         {"Old 1", "\0Old 2"s, "Old 3"},
+         "Old 1\r\n\0Old 2\r\nOld 3\r\n"s},
+        {"zero alone at the end", "a\r\n\0"s, {"a", "\0"s}, "a\r\n\0\r\n"s},
         {"CP1251 bytes kept", "\xCA\xE8\xED\xEE\r\n", {"\xCA\xE8\xED\xEE"}, "\xCA\xE8\xED\xEE\r\n"},
     };
     for (const auto& c : cases) {
@@ -96,6 +133,30 @@ TEST_F(TitleLogTest, FileIsReadByItsRulesAndWrittenBackAtStartUp) {
         EXPECT_EQ(log.lines, c.lines);
         EXPECT_EQ(savedText(file), c.rewritten);
     }
+}
+
+// Whatever bytes the old log holds, a save loses none of them: only its
+// breaks become CR LF, and the new title follows.
+TEST_F(TitleLogTest, NoByteOfAnOddLogIsLostBySaves) {
+    std::mt19937 random(20);
+    std::string noise(200000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() % 256);
+    putFile(noise);
+    startUp();
+    EXPECT_TRUE(sameBytes(savedText(file), inFileForm(noise)));
+    addTitle("Кино - Звезда");
+    EXPECT_TRUE(sameBytes(savedText(file), inFileForm(noise) + "Кино - Звезда\r\n"));
+
+    // A NUL before a thousand lines keeps all of them.
+    std::string thousand = std::string(1, '\0');
+    for (int i = 0; i < 1000; ++i)
+        thousand += "Song " + std::to_string(i) + "\r\n";
+    putFile(thousand);
+    startUp();
+    EXPECT_EQ(log.lines.size(), 1000u);
+    addTitle("New");
+    EXPECT_EQ(savedText(file), thousand + "New\r\n");
 }
 
 TEST_F(TitleLogTest, TitlesAreAppendedAfterTheOldLinesAndEachAddRewritesTheFile) {
@@ -198,6 +259,31 @@ TEST_F(TitleLogTest, AnExistingFileThatCannotBeReadIsNeverOverwritten) {
         chmod(file.c_str(), 0600);
         EXPECT_EQ(savedText(file), "precious\r\n");
     }
+}
+
+// Two lists on one file, as two copies of the player keep it: each save
+// adds its own new titles to the file as it is, so both copies' titles are
+// all kept, in the order they were saved, after the lines both loaded.
+TEST_F(TitleLogTest, TwoListsOnOneFileKeepEveryTitleOfBoth) {
+    putFile("Old\r\n");
+    startUp(); // this fixture's list: the first copy
+    THIStrList other;
+    THIDoData otherSave;
+    otherSave.constant = TData::Str("C:\\list.txt");
+    other.onChange = makeLink<&THIDoData::send>(&otherSave);
+    otherSave.onSend = makeLink<&THIStrList::save>(&other, 5);
+    TData name = TData::Str("C:\\list.txt");
+    other.load(name, 4);
+    auto otherAdds = [&](const std::string& title) {
+        other.lines.push_back(title);
+        fireNull(other.onChange);
+    };
+    addTitle("Alpha 1");
+    otherAdds("Bravo 1");
+    otherAdds("Bravo 2");
+    addTitle("Alpha 2");
+    EXPECT_EQ(savedText(file), "Old\r\nAlpha 1\r\nBravo 1\r\nBravo 2\r\nAlpha 2\r\n");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Old", "Alpha 1", "Alpha 2"}));
 }
 
 TEST(SplitLines, SetStringsWithTheEmptyTextLeavesTheListEmpty) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -86,6 +89,68 @@ TEST(SaveWholeFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(fileText(path), "old line\r\n");
     EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"list.txt"});
+}
+
+// The log's lock as another copy holds it while it saves: flock on the lock
+// file through a descriptor of its own.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& logPath)
+        : m_fd(open(logLockPath(logPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_EQ(flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldLock() { release(); }
+    void release() {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST(AppendLinesToFile, AddsToTheFileAsItIsNowInTheFileForm) {
+    TempFolder tmp;
+    std::string path = tmp / "data/list.txt";
+    using std::chrono::milliseconds;
+    // Nothing to add to a missing file: no file is made.
+    EXPECT_EQ(appendLinesToFile(path, {}, milliseconds(0)), AppendResult::Written);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(appendLinesToFile(path, {"a"}, milliseconds(0)), AppendResult::Written);
+    EXPECT_EQ(fileText(path), "a\r\n");
+    using namespace std::string_literals;
+    put(path, "by hand\nx\0y\rz"s); // edited meanwhile, by another program
+    EXPECT_EQ(appendLinesToFile(path, {"b", ""}, milliseconds(0)), AppendResult::Written);
+    EXPECT_EQ(fileText(path), "by hand\r\nx\0y\r\nz\r\nb\r\n\r\n"s);
+    EXPECT_EQ(entries(tmp / "data"), (std::vector<std::string>{".list.txt.lock", "list.txt"}));
+
+    // Something there that cannot be read is left as it is.
+    fs::create_symlink(tmp / "loop", tmp / "loop");
+    EXPECT_EQ(appendLinesToFile(tmp / "loop", {"c"}, milliseconds(0)), AppendResult::Failed);
+    EXPECT_TRUE(fs::is_symlink(tmp / "loop"));
+}
+
+TEST(AppendLinesToFile, WaitsForTheLockAndGivesUpAfterTheWaitLeavingTheFileAlone) {
+    TempFolder tmp;
+    std::string path = tmp / "list.txt";
+    put(path, "old\r\n");
+    HeldLock other(path);
+    EXPECT_EQ(appendLinesToFile(path, {"new"}, std::chrono::milliseconds(30)), AppendResult::Busy);
+    EXPECT_EQ(fileText(path), "old\r\n");
+
+    // Released while the save waits: the save goes on once it has the lock.
+    std::promise<void> waiting;
+    auto save = std::async(std::launch::async, [&] {
+        waiting.set_value();
+        return appendLinesToFile(path, {"new"}, std::chrono::minutes(2));
+    });
+    waiting.get_future().wait();
+    EXPECT_EQ(fileText(path), "old\r\n");
+    other.release();
+    EXPECT_EQ(save.get(), AppendResult::Written);
+    EXPECT_EQ(fileText(path), "old\r\nnew\r\n");
 }
 
 TEST(ReadWholeFile, TellsMissingDirectoryUnreadableAndReadsBytesAsTheyAre) {

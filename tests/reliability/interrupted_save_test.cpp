@@ -1,12 +1,15 @@
 // A save of the title log that is killed at any moment (kill -9, power cut
 // of the process) must leave either the old file or the new one, never a
-// mix or a cut-off file. A child process saves a large log again and again
-// through the real THIStrList, each generation of a different length and
-// content; the test kills it at random moments around its saves and reads
-// the file back as the next start would.
+// mix or a cut-off file, and never the log locked. A child process adds
+// large generations of lines to the log again and again through the real
+// THIStrList, each generation of a different length and content; the test
+// kills it at random moments around its saves and reads the file back as
+// the next start would.
 #include "elements/str_list.h"
 #include "graph/data.h"
 #include "platform/os/background_save.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
 
 #include "../support/temp_folder.h"
 
@@ -47,20 +50,27 @@ std::vector<std::string> generationLines(uint32_t generation) {
     return lines;
 }
 
-// The generation the lines are, whole; nullopt for anything else.
-std::optional<uint32_t> wholeGeneration(const std::vector<std::string>& lines) {
+// The generations the lines are, each whole and each the one after the
+// one before it: the first and the last; nullopt for anything else.
+std::optional<std::pair<uint32_t, uint32_t>> wholeGenerations(
+    const std::vector<std::string>& lines) {
     if (lines.empty())
         return std::nullopt;
     const std::string& first = lines.front();
     const size_t from = first.find(' ') + 1;
-    const uint32_t generation =
-        static_cast<uint32_t>(std::strtoul(first.c_str() + from, nullptr, 10));
-    if (lines.size() != lineCount(generation))
-        return std::nullopt;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] != line(generation, i))
+    const uint32_t start = static_cast<uint32_t>(std::strtoul(first.c_str() + from, nullptr, 10));
+    uint32_t generation = start;
+    for (size_t at = 0;; ++generation) {
+        const size_t count = lineCount(generation);
+        if (lines.size() - at < count)
             return std::nullopt;
-    return generation;
+        for (size_t i = 0; i < count; ++i)
+            if (lines[at + i] != line(generation, i))
+                return std::nullopt;
+        at += count;
+        if (at == lines.size())
+            return std::make_pair(start, generation);
+    }
 }
 
 // One save, returned once it is on the disk (the writer thread writes it).
@@ -84,10 +94,14 @@ struct Message {
     uint32_t generation;
 };
 
+// Loads the log, as a start does, then adds one generation after another.
 [[noreturn]] void saveForever(uint32_t first, int report) {
     THIStrList log;
+    TData name = TData::Str(kLogName);
+    log.load(name, 0);
     for (uint32_t g = first;; ++g) {
-        log.lines = generationLines(g);
+        const std::vector<std::string> added = generationLines(g);
+        log.lines.insert(log.lines.end(), added.begin(), added.end());
         Message begin{'B', g};
         if (::write(report, &begin, sizeof begin) != sizeof begin)
             ::_exit(3);
@@ -114,12 +128,13 @@ TEST_F(InterruptedSave, KilledSaveLeavesTheOldOrTheNewFileNeverAMix) {
     auto t0 = std::chrono::steady_clock::now();
     saveLog(first);
     const auto saveTime = std::chrono::steady_clock::now() - t0;
-    ASSERT_EQ(wholeGeneration(loadLog()), 0u);
+    ASSERT_EQ(wholeGenerations(loadLog()), std::make_pair(0u, 0u));
     const auto window = std::chrono::duration_cast<std::chrono::microseconds>(saveTime) +
                         std::chrono::milliseconds(2);
 
     std::mt19937 random(20240607);
     uint32_t confirmed = 0; // the newest generation whose save returned
+    uint32_t base = 0;      // the generation the log holds when a round starts
     int killedInsideSave = 0;
     const int rounds = 40;
     for (int round = 0; round < rounds; ++round) {
@@ -166,12 +181,17 @@ TEST_F(InterruptedSave, KilledSaveLeavesTheOldOrTheNewFileNeverAMix) {
         ::close(fds[0]);
         killedInsideSave += inside;
 
-        const std::optional<uint32_t> found = wholeGeneration(loadLog());
-        ASSERT_TRUE(found.has_value()) << "the log is not one whole generation";
+        const auto found = wholeGenerations(loadLog());
+        ASSERT_TRUE(found.has_value()) << "the log is not whole generations, one after another";
+        EXPECT_EQ(found->first, base) << "the lines the log held before the round are not kept";
         // The old file, or the new one whose save had not yet reported back.
-        EXPECT_TRUE(*found == confirmed || *found == confirmed + 1)
-            << "found generation " << *found << ", last confirmed " << confirmed;
-        confirmed = *found;
+        EXPECT_TRUE(found->second == confirmed || found->second == confirmed + 1)
+            << "found generation " << found->second << ", last confirmed " << confirmed;
+        confirmed = found->second;
+        // The next round starts from the last generation alone, so the log
+        // stays the size of a few generations.
+        base = confirmed;
+        ASSERT_TRUE(saveWholeFile(mapWindowsPath(kLogName), joinLines(generationLines(base))));
     }
     std::cout << "saves killed while in progress: " << killedInsideSave << " of " << rounds
               << " (one save of ~" << lineCount(0) << " lines takes "

@@ -1,14 +1,20 @@
-// Whole-file read and atomic whole-file save (temporary file + fsync + rename).
+// Whole-file read, atomic whole-file save (temporary file + fsync +
+// rename), and additions to the log under its lock file.
 #include "platform/os/files.h"
 
+#include "platform/os/text.h"
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -73,6 +79,58 @@ std::string resolveLink(const std::string& path) {
     return resolved;
 }
 
+// Where a file lives: its folder ("/" for the root, "." for a bare name) and its name.
+struct Place {
+    std::string folder;
+    std::string base;
+};
+
+Place placeOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    Place place{slash == std::string::npos ? "." : path.substr(0, slash),
+                slash == std::string::npos ? path : path.substr(slash + 1)};
+    if (place.folder.empty())
+        place.folder = "/";
+    return place;
+}
+
+enum class LockState {
+    Held,
+    Busy,        // another process kept it all the while
+    Unavailable, // no lock to be had here (no lock file, no locks on this file system)
+};
+
+int openLockFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno == EACCES) // someone else's lock file: reading is enough for flock
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    return fd;
+}
+
+// Polls for the lock, a little more slowly as the wait goes on, so a lock
+// held for long costs few wake-ups and a short one is had soon after.
+LockState waitForLock(int fd, std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    if (fd < 0)
+        return LockState::Unavailable;
+    const auto deadline = Clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return LockState::Held;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return LockState::Unavailable;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return LockState::Busy;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 } // namespace
 
 FileRead readWholeFile(const std::string& path) {
@@ -115,11 +173,7 @@ bool saveWholeFile(const std::string& path, const std::string& bytes) {
     if (path.empty())
         return false;
     const std::string target = resolveLink(path);
-    size_t slash = target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (folder.empty())
-        folder = "/";
+    const auto [folder, base] = placeOf(target);
     if (base.empty() || !makeFolders(folder))
         return false;
 
@@ -153,4 +207,40 @@ bool saveWholeFile(const std::string& path, const std::string& bytes) {
     if (dir.get() >= 0)
         ::fsync(dir.get());
     return true;
+}
+
+std::string logLockPath(const std::string& path) {
+    const auto [folder, base] = placeOf(path);
+    return folder + "/." + base + ".lock";
+}
+
+AppendResult appendLinesToFile(const std::string& path, const std::vector<std::string>& lines,
+                               std::chrono::milliseconds lockWait) {
+    if (path.empty())
+        return AppendResult::Failed;
+    const std::string target = resolveLink(path);
+    const auto [folder, base] = placeOf(target);
+    if (base.empty() || !makeFolders(folder))
+        return AppendResult::Failed;
+    Fd lock(openLockFile(logLockPath(target)));
+    if (waitForLock(lock.get(), lockWait) == LockState::Busy)
+        return AppendResult::Busy;
+
+    FileRead old = readWholeFile(target);
+    if (old.status == ReadStatus::Directory || old.status == ReadStatus::Unreadable)
+        return AppendResult::Failed;
+    if (old.status == ReadStatus::Missing && lines.empty())
+        return AppendResult::Written;
+    size_t added = 0;
+    for (const std::string& line : lines)
+        added += line.size() + 2;
+    std::string text;
+    text.reserve(old.bytes.size() + 2 + added);
+    appendInFileForm(text, old.bytes);
+    std::string().swap(old.bytes); // the old text is not held twice while writing
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return saveWholeFile(target, text) ? AppendResult::Written : AppendResult::Failed;
 }

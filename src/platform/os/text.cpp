@@ -122,24 +122,48 @@ size_t utf8Offset(std::string_view text, size_t index) {
 }
 
 std::vector<std::string> splitLines(std::string_view text, LineSplit options) {
+    const std::string_view breaks = options.lfIsBreak ? "\r\n" : "\r";
     std::vector<std::string> lines;
     size_t pos = 0;
     for (;;) {
         if (options.breakEndsLine && pos >= text.size())
             break;
-        if (options.zeroEndsText && pos < text.size() && text[pos] == '\0')
+        const size_t brk = text.find_first_of(breaks, pos);
+        const size_t end = brk == std::string_view::npos ? text.size() : brk;
+        lines.emplace_back(text.substr(pos, end - pos));
+        if (brk == std::string_view::npos)
             break;
-        const size_t cr = text.find('\r', pos);
-        const size_t end = cr == std::string_view::npos ? text.size() : cr;
-        std::string_view line = text.substr(pos, end - pos);
-        if (options.zeroEndsText)
-            line = line.substr(0, line.find('\0'));
-        lines.emplace_back(line);
-        if (cr == std::string_view::npos)
-            break;
-        pos = cr + 1;
-        if (pos < text.size() && text[pos] == '\n')
+        pos = brk + 1;
+        if (text[brk] == '\r' && pos < text.size() && text[pos] == '\n')
             ++pos;
     }
     return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    size_t size = 0;
+    for (const auto& line : lines)
+        size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void appendInFileForm(std::string& out, std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t brk = text.find_first_of("\r\n", pos);
+        const size_t end = brk == std::string_view::npos ? text.size() : brk;
+        out.append(text.substr(pos, end - pos));
+        out += "\r\n";
+        if (brk == std::string_view::npos)
+            break;
+        pos = brk + 1;
+        if (text[brk] == '\r' && pos < text.size() && text[pos] == '\n')
+            ++pos;
+    }
 }

@@ -188,12 +188,8 @@ struct Edge {
 };
 
 TEST_F(SndStream, TheSpectrumShowsWhatIsHeardNowNotWhatWasWrittenLast) {
-    // The recording is timed by when its blocks arrive. Under PipeWire the
-    // whole graph runs at the quantum our relaxed stream asks for (about a
-    // second), so the monitor's blocks arrive a second at a time and cannot
-    // time an edge to a frame: this check needs PulseAudio's 10 ms blocks.
-    if (under_pipewire())
-        GTEST_SKIP() << "the monitor's blocks under PipeWire are too coarse to time an edge";
+    // What was heard is timed by its place in the recording, not by when
+    // its blocks arrive here: a block may come late, or with others at once.
     // A tone that sounds for a second and pauses for a second, over and
     // over; once playback is steady, seconds of it wait in the sound
     // server's buffer, ahead of what is heard.

@@ -485,12 +485,21 @@ void Recorder::read_loop() {
 
 std::chrono::steady_clock::time_point Recorder::time_of(size_t frame) const {
     std::lock_guard lock(m_mutex);
-    auto it = std::find_if(m_arrivals.begin(), m_arrivals.end(),
-                           [&](const auto& a) { return a.second > frame; });
-    if (it == m_arrivals.end())
+    if (m_arrivals.empty() || m_arrivals.back().second <= frame)
         return std::chrono::steady_clock::time_point::max();
-    auto early = std::chrono::microseconds((it->second - frame) * 1'000'000 / rate);
-    return it->first - early;
+    // The sink renders at the pace of the clock, so frame f reached it f
+    // frames after the recording's first. When that was is told by the
+    // block that came soonest after its own first frame: none comes before
+    // its first frame is rendered, and any may come late (a busy machine,
+    // a server that delivers many blocks at once). The recorder asks for
+    // 10 ms blocks, so some come within a few ms.
+    auto start = std::chrono::steady_clock::time_point::max();
+    size_t before = 0;
+    for (const auto& [arrival, recorded] : m_arrivals) {
+        start = std::min(start, arrival - std::chrono::microseconds(before * 1'000'000 / rate));
+        before = recorded;
+    }
+    return start + std::chrono::microseconds(frame * 1'000'000 / rate);
 }
 
 size_t Recorder::frames() const {

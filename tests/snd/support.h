@@ -165,8 +165,8 @@ public:
     size_t frames() const;
     // Left-channel samples of frames [from, from + count); waits for them.
     std::vector<int16_t> left(size_t from, size_t count);
-    // When frame `frame` reached the sink, as near as its arrival here
-    // tells (within parec's ~10 ms blocks).
+    // When frame `frame` reached the sink, from its place in the recording
+    // (not from when its block arrived here, which may be a second later).
     std::chrono::steady_clock::time_point time_of(size_t frame) const;
 
 private:

@@ -27,6 +27,9 @@ for n in 1 2 3 4; do
     if [ "$metaint" != 8000 ] || [ "$title" != "StreamTitle='Кино - Группа крови';" ]; then
         echo "channel $n: metaint '$metaint', title '$title'"; fail=1
     fi
+    # Each answers as the station's own server (Icecast 2) does: the title
+    # alone, no Shoutcast StreamUrl after it.
+    grep -aq "StreamUrl=" "$dir/body$n" && { echo "channel $n sends a StreamUrl"; fail=1; }
     # The first 8000 bytes are the start of the channel's own file (lame
     # writes no tag before the first frame).
     if ! cmp -s -n 8000 "$dir/body$n" "$dir/ch$n.mp3"; then
@@ -34,10 +37,6 @@ for n in 1 2 3 4; do
     fi
 done
 cmp -s -n 8000 "$dir/body1" "$dir/body2" && { echo "channels 1 and 2 send the same audio"; fail=1; }
-# Channel 1 answers as Icecast 2 (the title alone), channel 2 as Shoutcast.
-grep -aq "StreamUrl=" "$dir/body1" && { echo "channel 1 sends a StreamUrl"; fail=1; }
-grep -aq "StreamTitle='Кино - Группа крови';StreamUrl='';" "$dir/body2" ||
-    { echo "channel 2 sends no Shoutcast-style metadata"; fail=1; }
 
 "$world_script" stop "$dir"
 [ -s "$dir/pids" ] && { echo "pids left after stop"; fail=1; }

@@ -3,9 +3,13 @@
 its icon, its AppStream metainfo and its manual page where desktops look:
 the entry runs radio-vl and names the icon, and the icon is a sound RGBA PNG
 in each hicolor size, the program's picture drawn at that size (opaque in
-the middle, transparent at the rounded corners)."""
+the middle, transparent at the rounded corners). The manual page lists the
+exit statuses the program has, among them the one it ends with when there
+is no display."""
 
+import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -44,6 +48,30 @@ def read_png(path):
         check(raw[y * stride] == 0, "row %d uses a filter" % y)
         rows.append(raw[y * stride + 1:(y + 1) * stride])
     return w, h, rows
+
+
+def man_exit_statuses(man):
+    """The statuses the manual page's EXIT STATUS section lists, as ints."""
+    with gzip.open(man, "rt", encoding="utf-8") as f:
+        text = f.read()
+    m = re.search(r"^\.SH EXIT STATUS\n(.*?)(?=^\.SH |\Z)", text, re.M | re.S)
+    check(m is not None, "the manual page has no EXIT STATUS section")
+    return [int(code) for code in re.findall(r"^\.TP\n\.B (\d+)$", m.group(1), re.M)]
+
+
+def check_exit_statuses(binary, man):
+    """The page lists 0 (every normal end) and the status of a start with no
+    display, which the player meets here with and without /ih."""
+    listed = man_exit_statuses(man)
+    check(0 in listed, "the manual page lists exit statuses %s, not 0" % listed)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    for args in ([], ["/ih"]):
+        r = subprocess.run([binary] + args, env=env, capture_output=True, timeout=60)
+        check(b"Can't open display" in r.stderr, "radio-vl %s with no display said %r"
+              % (" ".join(args), r.stderr[-300:]))
+        check(r.returncode in listed, "radio-vl %s with no display ended with %d; the manual "
+              "page lists %s" % (" ".join(args), r.returncode, listed))
+        check(r.returncode != 0, "radio-vl %s with no display ended with 0" % " ".join(args))
 
 
 def main():
@@ -92,6 +120,7 @@ def main():
             check(r.returncode == 0, "appstreamcli validate: %s" % r.stdout.decode())
         man = os.path.join(prefix, "share", "man", "man1", "radio-vl.1.gz")
         check(os.path.isfile(man), "no share/man/man1/radio-vl.1.gz")
+        check_exit_statuses(binary, man)
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
     print("PASS")

@@ -5,11 +5,16 @@
   failures_test.py server-dies      the playing channel's server is killed
   failures_test.py no-sound-server  PULSE_SERVER names a dead socket
   failures_test.py switch           "/ih" and arguments that only look like it
+  failures_test.py slow-open-close  Alt+F4 while a pick waits for a server that
+                                    never answers: once the open has failed and
+                                    its error box is closed, the player ends
 """
 
 import os
+import socket
 import subprocess
 import sys
+import threading
 
 from e2e import (CLOCK, COMBO, HELP, MAIN_TITLE, START, Player, Recorder, TestFailure,
                  activate, check, dead_port, log, make_tone, press_ok, run_test, start_proxy,
@@ -157,8 +162,55 @@ def switch(s):
         log("%r: normal start" % args)
 
 
+def silent_server(s):
+    """A loopback server that takes every connection and never answers;
+    returns (port, a function giving the number taken so far)."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    sock.listen(8)
+    taken = []
+
+    def serve():
+        while True:
+            try:
+                taken.append(sock.accept()[0])
+            except OSError:
+                return
+
+    def stop():
+        sock.close()
+        for c in taken:
+            c.close()
+    s.cleanups.append(stop)
+    threading.Thread(target=serve, daemon=True).start()
+    return sock.getsockname()[1], lambda: len(taken)
+
+
+def slow_open_close(s):
+    # Channel 1 fails at once (no server), channel 2 is a server that never
+    # answers: its open blocks the window until the open's time runs out.
+    port, taken = silent_server(s)
+    proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % dead_port(),
+                            1: "http://127.0.0.1:%d/128" % port})
+    player = Player(s, http_proxy=proxy)
+    player.start()
+    press_ok(wait_window("Ошибка", 60))
+    win = player.main_window(20)
+    win.pick_channel(1)
+    wait_for(taken, 30, "the player to ask the silent server")
+    # The window cannot answer now; the close waits in the display's queue.
+    win.key("alt+F4")
+    log("Alt+F4 while the open waits")
+    box = wait_window("Ошибка", 60)
+    check(player.p.poll() is None, "the player ended before its error box was closed")
+    press_ok(box)
+    code = player.wait_exit()
+    check(code == 0, "radio-vl ended with code %s" % code)
+
+
 CASES = {"station-down": station_down, "server-dies": server_dies,
-         "no-sound-server": no_sound_server, "switch": switch}
+         "no-sound-server": no_sound_server, "switch": switch,
+         "slow-open-close": slow_open_close}
 
 if __name__ == "__main__":
     if len(sys.argv) != 2 or sys.argv[1] not in CASES:

@@ -3,6 +3,14 @@
 // open. Here: an icon we draw, the text as it stands (no format string, no
 // label symbols, CR LF as line breaks) and one "OK" button. The box runs its
 // own loop on Fl::wait, so timers and the mailbox keep being served.
+//
+// A close of the main window asked for while a box holds it is kept, not
+// lost: FLTK drops a window manager's close of any window but the modal one.
+// Such a close comes when the user clicks the close box (or presses Alt+F4)
+// while the program is busy, say in a slow stream open whose error box then
+// opens: the request waits in the display's queue and is read by the box's
+// loop. It takes effect once the last box has closed, from the next pass of
+// the loop, so the chain that opened the box has finished first.
 #include "platform/ui/message_box.h"
 
 #include "platform/os/text.h"
@@ -27,6 +35,8 @@ namespace {
 MessageBoxHook g_hook;
 MessageBoxWatcher g_watcher;
 std::vector<Fl_Window*> g_openBoxes; // innermost last
+Fl_Event_Dispatch g_nextDispatch = nullptr;
+bool g_closeWaiting = false; // the main window was asked to close while a box held it
 
 // The box's figures at 96 dpi; each grows with the desktop's scale.
 constexpr int Margin = 14;
@@ -150,8 +160,34 @@ void closeBox(Fl_Widget* w, void*) {
         win->hide();
 }
 
+int dispatch(int event, Fl_Window* window) {
+    if (event == FL_CLOSE && window && window == appMainWindow() && Fl::modal() &&
+        Fl::modal() != window) {
+        g_closeWaiting = true;
+        return 1;
+    }
+    return g_nextDispatch ? g_nextDispatch(event, window) : Fl::handle_(event, window);
+}
+
+// The close kept while a box was open, handled as FLTK handles one that
+// comes now (a box opened again meanwhile keeps it waiting once more).
+void closeAfterBoxes(void*) {
+    Fl_Window* main = appMainWindow();
+    if (!g_closeWaiting || !g_openBoxes.empty())
+        return;
+    g_closeWaiting = false;
+    if (main && main->shown())
+        Fl::handle(FL_CLOSE, main);
+}
+
 int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon) {
     appInit();
+    static bool hooked = false;
+    if (!hooked) {
+        g_nextDispatch = Fl::event_dispatch();
+        Fl::event_dispatch(dispatch);
+        hooked = true;
+    }
     std::string text = messageBoxDisplayText(rawText);
     Fl_Font font = platformFont("Segoe UI", 0);
     int size = fontPixelHeight(9);
@@ -206,6 +242,8 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
     while (win.shown())
         Fl::wait();
     g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), &win));
+    if (g_closeWaiting && g_openBoxes.empty())
+        Fl::add_timeout(0.0, closeAfterBoxes);
     return 1;
 }
 

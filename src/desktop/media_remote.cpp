@@ -220,9 +220,11 @@ MediaRemote::~MediaRemote() {
          std::initializer_list<THIWin*>{m_controls.start, m_controls.stop, m_controls.channels,
                                         m_controls.title, m_controls.volume})
         c->setWatcher(nullptr, this);
-    m_notifier.reset();
+    // Off the bus first: the notifier's last words serve the bus, and no
+    // call may reach the remote then.
     sd_bus_slot_unref(m_playerSlot);
     sd_bus_slot_unref(m_rootSlot);
+    m_notifier.reset();
 }
 
 bool MediaRemote::publish() {
@@ -257,7 +259,16 @@ void MediaRemote::watchControls() {
         this);
     m_controls.channels->setWatcher(
         [this](ControlChange c) { onControl(nullptr, c == ControlChange::Pressed); }, this);
-    m_controls.title->setWatcher([this](ControlChange) { onControl(nullptr, false); }, this);
+    m_controls.title->setWatcher(
+        [this](ControlChange) {
+            // The title start-up shows comes before the window does, which
+            // opens a moment later: it is not told.
+            Fl_Double_Window* w = m_controls.window->window();
+            if (!w || !w->shown())
+                m_startupTitle = m_controls.title->currentText();
+            onControl(nullptr, false);
+        },
+        this);
     m_controls.volume->setWatcher([this](ControlChange) { onControl(nullptr, false); }, this);
     // The one error box the player shows is a stream that could not be
     // opened: nothing plays, and Start plays nothing until a channel opens.
@@ -323,9 +334,12 @@ void MediaRemote::announce() {
     changed.push_back(nullptr);
     sd_bus_emit_properties_changed_strv(m_bus->bus(), ObjectPath, PlayerInterface,
                                         const_cast<char**>(changed.data()));
-    // A title already shown, an empty box, or a window in sight: no notice.
-    if (newTitle && !now.title.empty() && !windowActive())
+    // A title already shown, the one start-up showed, an empty box, or a
+    // window in sight: no notice.
+    if (newTitle && !now.title.empty() && now.title != m_startupTitle && !windowActive())
         m_notifier->notify(now.title, now.channel);
+    if (newTitle)
+        m_startupTitle.clear();
     m_bus->flush();
 }
 
@@ -361,6 +375,13 @@ void MediaRemote::runQueued(void* self) {
 
 void MediaRemote::run(Command command, int volume) {
     Fl_Double_Window* w = m_controls.window->window();
+    // Quit ends the program as a logout does, whatever holds the window: a
+    // box still open closes, then the close steps run.
+    if (command == Command::Quit) {
+        if (w)
+            m_controls.window->closeBySystem();
+        return;
+    }
     // While a message box holds the window, a hand cannot reach the controls.
     if (!w || Fl::modal())
         return;
@@ -396,7 +417,6 @@ void MediaRemote::run(Command command, int volume) {
             w->show(); // shows a minimised window again and raises it
         break;
     case Command::Quit:
-        m_controls.window->closeByUser();
-        break;
+        break; // above
     }
 }

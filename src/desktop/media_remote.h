@@ -1,13 +1,16 @@
 // The player's remote control for the desktop: MPRIS2
 // (org.mpris.MediaPlayer2 and its .Player) on the session bus, which the
 // panel's media controls, the keyboard's media keys and playerctl speak, and
-// a notification for each new title while the window is out of sight.
+// a notification for each new title while the window is out of sight (not
+// the title start-up shows, before the window opens), closed when the
+// program ends.
 //
 // It stands outside the element graph. Its commands press the window's
 // controls as a hand would: Play and Pause click "Старт" and "Стоп", Next
 // and Previous pick the next or previous channel in the channel box,
 // Volume moves the slider; each press is made from the message loop, like a
-// click, and none while a message box holds the window. What it reports
+// click, and none while a message box holds the window. Quit closes the
+// program as a logout does, a box that holds the window first. What it reports
 // is what the controls show: the title box, the channel box, the slider.
 // The window shows no playing state, so PlaybackStatus follows the presses
 // and the error box: a channel pick, or Start while a stream is open, is
@@ -88,6 +91,7 @@ private:
     uint64_t m_track = 0; // the number in mpris:trackid, one per title or channel
     bool m_playing = false;
     bool m_noStream = false; // the last open failed: Start has nothing to play
+    std::string m_startupTitle; // shown before the window was: never told
     struct Press {
         Command command;
         int volume; // the slider position for Command::Volume

@@ -3,8 +3,10 @@
 // name as the body, the program's icon. Each notice replaces the one before
 // rather than stacking. Calls are asynchronous; while one is on its way the
 // newest title waits for its answer (which carries the id to replace), so
-// titles never overtake each other. No server, or an error: nothing shows
-// and nothing else happens. GUI thread only.
+// titles never overtake each other. The last notice goes with the notifier:
+// it is closed when the notifier ends, so none outlives the program. No
+// server, or an error: nothing shows and nothing else happens. GUI thread
+// only.
 #pragma once
 
 #include <systemd/sd-bus.h>
@@ -26,6 +28,7 @@ public:
 private:
     static int onReply(sd_bus_message* reply, void* self, sd_bus_error* error);
     void send(const std::string& title, const std::string& channel);
+    void closeLast();
 
     SessionBus& m_bus;
     std::string m_iconUri;

@@ -19,50 +19,13 @@ ends the player with code 0."""
 import os
 import subprocess
 
-from e2e import (RATE, Player, Recorder, activate, check, dead_port, log, make_tone, press_ok, run_test,
-                 start_proxy, start_test_station, viewable_named, wait_for, wait_window,
-                 window_info)
+from e2e import (RATE, Notices, Player, Recorder, activate, call_root, check, dead_port, log,
+                 make_tone, players, playerctl, press_ok, run_test, start_proxy,
+                 start_test_station, viewable_named, wait_for, wait_window, window_info)
 
 LOW, HIGH = 430.66, 1000
 CHANNELS = ["Основной", "БЕЗ ведущих", "Trance", "Rock"]
 TITLE_MS = 3000
-
-
-def playerctl(*args, player="radio_vl"):
-    r = subprocess.run(["playerctl", "--player=" + player] + list(args), capture_output=True,
-                       timeout=20)
-    return r.stdout.decode("utf-8", "replace").strip() if r.returncode == 0 else None
-
-
-def players():
-    """The players playerctl finds on the bus."""
-    r = subprocess.run(["playerctl", "--list-all"], capture_output=True, timeout=20)
-    return r.stdout.decode("utf-8", "replace").split() if r.returncode == 0 else []
-
-
-def call_root(method, name="org.mpris.MediaPlayer2.radio_vl"):
-    r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + name,
-                        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2." + method],
-                       capture_output=True, timeout=20)
-    check(r.returncode == 0, "%s failed: %s" % (method, r.stderr.decode()))
-
-
-class Notices:
-    """The lines notify-listener printed: (replaces, id, app, icon, summary,
-    body, desktop entry) each."""
-
-    def __init__(self, s):
-        self.s = s
-        self.p = s.start([s.tool("notify-listener"), "--duration", "280"], name="notify-listener")
-        wait_for(lambda: "listening" in self._text(), 30, "the notification server")
-
-    def _text(self):
-        with open(self.s.path("notify-listener.out"), encoding="utf-8") as f:
-            return f.read()
-
-    def all(self):
-        return [tuple(l.split("\t")[1:]) for l in self._text().splitlines()
-                if l.startswith("notify\t")]
 
 
 def body(s):

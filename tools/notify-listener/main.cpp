@@ -2,9 +2,10 @@
 // org.freedesktop.Notifications on the session bus, prints "listening" once
 // it does, then one line per Notify call, tab-separated:
 //   notify <replaces_id> <id given> <app_name> <app_icon> <summary> <body> <desktop-entry hint>
-// (tabs and line breaks inside the texts become spaces). A notice replacing
-// an id of ours keeps that id; others get the next one. Ends after
-// --duration seconds, or on SIGTERM.
+// (tabs and line breaks inside the texts become spaces), and one line
+//   close <id>
+// per CloseNotification call. A notice replacing an id of ours keeps that
+// id; others get the next one. Ends after --duration seconds, or on SIGTERM.
 #include <systemd/sd-bus.h>
 
 #include <csignal>
@@ -74,6 +75,12 @@ int information(sd_bus_message* m, void*, sd_bus_error*) {
 }
 
 int closeNotice(sd_bus_message* m, void*, sd_bus_error*) {
+    uint32_t id = 0;
+    int r = sd_bus_message_read(m, "u", &id);
+    if (r < 0)
+        return r;
+    std::printf("close\t%u\n", id);
+    std::fflush(stdout);
     return sd_bus_reply_method_return(m, "");
 }
 

@@ -3,8 +3,11 @@
 with dpkg-deb -x (nothing is installed): it is radio-vl_<project
 version>_amd64.deb, holds the player, its accessibility module and its
 desktop files under /usr, its Depends name the libraries the binary and the
-module link (computed by dpkg-shlibdeps, each with a version), and the menu entry, the metainfo and the package pass
-desktop-file-validate, appstreamcli validate and lintian without errors."""
+module link (computed by dpkg-shlibdeps, each with a version), and the menu
+entry, the metainfo and the package pass desktop-file-validate, appstreamcli
+validate and lintian without errors. What it ships is built with Debian's
+hardening: hardening-check passes on the player and the module, and
+lintian, pedantic, names no hardening tag."""
 
 import os
 import re
@@ -84,9 +87,18 @@ def main():
         r = run(["appstreamcli", "validate", "--no-net",
                  os.path.join(usr, "share/metainfo/fm.velmora.radio_vl.metainfo.xml")])
         check(r.returncode == 0, "appstreamcli validate: %s" % r.stdout.decode())
-        r = run(["lintian", "--tag-display-limit", "0", deb])
-        errors = [l for l in r.stdout.decode().splitlines() if l.startswith("E:")]
+        # PIE, stack protector, fortified calls, RELRO and bind-now. Debian
+        # 12's C library start files carry no CET marks, so no program built
+        # on it has control-flow protection, and dpkg-buildflags asks none.
+        r = run(["hardening-check", "--nocfprotection", os.path.join(usr, "bin/radio-vl"),
+                 os.path.join(usr, "lib/radio-vl/radio-vl-access.so")])
+        check(r.returncode == 0, "hardening-check:\n%s" % r.stdout.decode())
+        r = run(["lintian", "--pedantic", "--display-info", "--tag-display-limit", "0", deb])
+        lines = r.stdout.decode().splitlines()
+        errors = [l for l in lines if l.startswith("E:")]
         check(not errors, "lintian errors:\n%s" % "\n".join(errors))
+        hardening = [l for l in lines if ": hardening-" in l]
+        check(not hardening, "lintian hardening tags:\n%s" % "\n".join(hardening))
         # 0: clean; 1: tags of the error level (none, above); else lintian failed.
         check(r.returncode in (0, 1), "lintian failed: %s" % r.stderr.decode()[-1000:])
         print(r.stdout.decode(), end="")

@@ -90,7 +90,7 @@ private:
     State m_shown;        // what the bus was last told
     uint64_t m_track = 0; // the number in mpris:trackid, one per title or channel
     bool m_playing = false;
-    bool m_noStream = false; // the last open failed: Start has nothing to play
+    bool m_noStream = false;    // the last open failed: Start has nothing to play
     std::string m_startupTitle; // shown before the window was: never told
     struct Press {
         Command command;

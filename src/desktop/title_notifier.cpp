@@ -79,11 +79,10 @@ void TitleNotifier::send(const std::string& title, const std::string& channel) {
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints,
     // expire_timeout): no actions; the hint names our menu entry, where a
     // server finds the program's name and icon; -1: the server's own time.
-    int r = sd_bus_call_method_async(
-        m_bus.bus(), &m_pending, Server, ServerPath, Server, "Notify", onReply, this,
-        "susssasa{sv}i", kProgramName, m_id,
-        m_iconUri.c_str(), title.c_str(), channel.c_str(), 0, 1, "desktop-entry", "s", "radio-vl",
-        -1);
+    int r = sd_bus_call_method_async(m_bus.bus(), &m_pending, Server, ServerPath, Server, "Notify",
+                                     onReply, this, "susssasa{sv}i", kProgramName, m_id,
+                                     m_iconUri.c_str(), title.c_str(), channel.c_str(), 0, 1,
+                                     "desktop-entry", "s", "radio-vl", -1);
     if (r < 0)
         m_pending = nullptr;
     m_bus.flush();

@@ -236,7 +236,7 @@ TEST_F(Loop, ARealBoxHasOnePlainOkButtonClosesWithEnterSpaceOrEscapeAndTimersRun
                 presser = std::thread([keys, id = fl_xid(box)] {
                     const std::string wait = "for i in $(seq 1 200); do [ \"$(xdotool getwindowfocus)\" = " +
                                              std::to_string(id) + " ] && break; sleep 0.05; done; ";
-                    std::system((wait + "xdotool key " + keys).c_str());
+                    (void)!std::system((wait + "xdotool key " + keys).c_str());
                 });
             }
         });

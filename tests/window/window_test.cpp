@@ -826,9 +826,10 @@ TEST_F(MainWindowTest, APressOnTheChannelBoxIsTakenAfterABoxAmidAFloodOfNotices)
         SCOPED_TRACE("round " + std::to_string(round));
         // Return closes the box once it has the keyboard.
         std::thread closer([] {
-            std::system("for i in $(seq 1 1200); do "
-                        "[ \"$(xdotool getwindowfocus getwindowname)\" = Справка ] && break; "
-                        "sleep 0.05; done; xdotool key Return");
+            (void)!std::system(
+                "for i in $(seq 1 1200); do "
+                "[ \"$(xdotool getwindowfocus getwindowname)\" = Справка ] && break; "
+                "sleep 0.05; done; xdotool key Return");
         });
         click(10 + 45, 85 + 10); // Help: the box opens and closes in the loop
         // Served meanwhile: the press may reach the loop only after the
@@ -1141,8 +1142,9 @@ TEST(MainWindowLife, StartShowsAfterOnCreateAndTheLoopEndsOnClose) {
     EXPECT_TRUE(c.mainWindow->window()->shown());
     ASSERT_TRUE(gui::activate(c.mainWindow->window()));
     std::string id = std::to_string(gui::xid(c.mainWindow->window()));
-    std::thread closer(
-        [id] { std::system(("xdotool windowactivate --sync " + id + " key alt+F4").c_str()); });
+    std::thread closer([id] {
+        (void)!std::system(("xdotool windowactivate --sync " + id + " key alt+F4").c_str());
+    });
     appRun();
     closer.join();
     EXPECT_EQ(c.mainWindow->window(), nullptr);

@@ -77,9 +77,9 @@ def body(s):
     player = wait_for(lambda: children_named(demo.pid, "radio-vl"), 30, "the demo's player")[0]
     demo.send_signal(signal.SIGHUP)
     code = wait_end(demo)
-    check(code == 128 + signal.SIGHUP, "scripts/demo ended with code %s after HUP" % code)
     wait_for(lambda: not running(player), 30, "the player to end")
     wait_for(lambda: not any(accepts(p) for p in ports), 20, "the station and proxy to stop")
+    check(code == 128 + signal.SIGHUP, "scripts/demo ended with code %s after HUP" % code)
     log("HUP: player, station and proxy ended")
 
 

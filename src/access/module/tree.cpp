@@ -323,8 +323,9 @@ void getValueAndText(AtkValue* value, gdouble* current, gchar** text) {
     int p = control<THIScrollBar>(nodeOf(value))->currentPosition();
     if (current)
         *current = p;
+    // No text: the number is the value (and the bridge would not free it).
     if (text)
-        *text = g_strdup_printf("%d", p);
+        *text = nullptr;
 }
 
 AtkRange* getRange(AtkValue* value) {

@@ -2,6 +2,7 @@
 // the result does not depend on which iconv modules a system has).
 #include "platform/os/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -81,6 +82,29 @@ void appendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
+// The breaks of a text one after another: the next CR (and, with
+// `lfIsBreak`, the next LF) is each found with one memchr-fast search and
+// remembered until passed, so a text is scanned once whatever its lines.
+class Breaks {
+public:
+    Breaks(std::string_view text, bool lfIsBreak)
+        : m_text(text), m_lfIsBreak(lfIsBreak), m_cr(text.find('\r')),
+          m_lf(lfIsBreak ? text.find('\n') : std::string_view::npos) {}
+    // The first break at or after `pos`; npos when there is none.
+    size_t next(size_t pos) {
+        if (m_cr < pos)
+            m_cr = m_text.find('\r', pos);
+        if (m_lfIsBreak && m_lf < pos)
+            m_lf = m_text.find('\n', pos);
+        return std::min(m_cr, m_lf);
+    }
+
+private:
+    std::string_view m_text;
+    bool m_lfIsBreak;
+    size_t m_cr, m_lf;
+};
+
 } // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -122,13 +146,13 @@ size_t utf8Offset(std::string_view text, size_t index) {
 }
 
 std::vector<std::string> splitLines(std::string_view text, LineSplit options) {
-    const std::string_view breaks = options.lfIsBreak ? "\r\n" : "\r";
+    Breaks breaks(text, options.lfIsBreak);
     std::vector<std::string> lines;
     size_t pos = 0;
     for (;;) {
         if (options.breakEndsLine && pos >= text.size())
             break;
-        const size_t brk = text.find_first_of(breaks, pos);
+        const size_t brk = breaks.next(pos);
         const size_t end = brk == std::string_view::npos ? text.size() : brk;
         lines.emplace_back(text.substr(pos, end - pos));
         if (brk == std::string_view::npos)
@@ -154,16 +178,25 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 void appendInFileForm(std::string& out, std::string_view text) {
+    // Text already in the form (lines ended by CR LF) is copied in runs;
+    // only a CR or LF alone, or a last line with no break, changes.
+    Breaks breaks(text, true);
+    size_t run = 0; // start of the text not yet copied
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t brk = text.find_first_of("\r\n", pos);
-        const size_t end = brk == std::string_view::npos ? text.size() : brk;
-        out.append(text.substr(pos, end - pos));
+        const size_t brk = breaks.next(pos);
+        if (brk == std::string_view::npos) {
+            out.append(text.substr(run));
+            out += "\r\n";
+            return;
+        }
+        if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') {
+            pos = brk + 2;
+            continue;
+        }
+        out.append(text.substr(run, brk - run));
         out += "\r\n";
-        if (brk == std::string_view::npos)
-            break;
-        pos = brk + 1;
-        if (text[brk] == '\r' && pos < text.size() && text[pos] == '\n')
-            ++pos;
+        pos = run = brk + 1;
     }
+    out.append(text.substr(run));
 }

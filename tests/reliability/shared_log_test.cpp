@@ -152,8 +152,8 @@ TEST_F(SharedLog, TwoCopiesKeepEveryTitleOfBothAndWaitForAThirdHoldingTheLock) {
         char c = 'L';
         if (::write(held[1], &c, 1) != 1)
             ::_exit(3);
-        ::read(release[0], &c, 1); // until the test says so, or ends
-        ::_exit(0);
+        // Until the test says so, or ends.
+        ::_exit(::read(release[0], &c, 1) < 0 ? 4 : 0);
     }
     m_children.push_back(holder);
     ::close(held[1]);

@@ -8,8 +8,12 @@
 #include "platform/snd/identity.h"
 
 #include <algorithm>
+#include <cstring>
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace snd {
 namespace {
@@ -57,6 +61,32 @@ pa_cvolume volume_of(float volume, int channels) {
     pa_cvolume cv;
     pa_cvolume_set(&cv, unsigned(channels), pa_sw_volume_from_linear(double(volume)));
     return cv;
+}
+
+// The socket path of a server address such as "unix:/run/user/1000/pulse/native"
+// or "/tmp/x/native"; empty for any other kind of address.
+std::string local_socket(const char* server) {
+    if (!server)
+        return {};
+    std::string address(server);
+    if (address.starts_with("unix:"))
+        address.erase(0, 5);
+    return address.starts_with("/") ? address : std::string();
+}
+
+// True when something listens on the socket at `path`.
+bool socket_answers(const std::string& path) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path)
+        return true; // cannot tell: let a context try
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return answers;
 }
 
 } // namespace
@@ -124,6 +154,7 @@ bool PulseContext::first_connect() {
                 this);
             m_following = m_timer != nullptr;
             ready = m_following;
+            remember_server();
         }
         pa_threaded_mainloop_unlock(m_loop);
     }
@@ -156,6 +187,7 @@ void PulseContext::state_changed(pa_context* context) {
     pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
         m_retry.reset();
+        remember_server();
         pa_context_rttime_restart(m_context, m_timer, PA_USEC_INVALID);
         tell_listeners();
     } else if (!PA_CONTEXT_IS_GOOD(state)) {
@@ -176,6 +208,10 @@ void PulseContext::try_again_later() {
 void PulseContext::reconnect() {
     if (ready())
         return;
+    if (!m_socket_path.empty() && !socket_answers(m_socket_path)) {
+        try_again_later();
+        return;
+    }
     pa_context* next = new_context();
     if (!next) {
         try_again_later();
@@ -191,6 +227,10 @@ void PulseContext::reconnect() {
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0 &&
         PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
         try_again_later();
+}
+
+void PulseContext::remember_server() {
+    m_socket_path = local_socket(pa_context_get_server(m_context));
 }
 
 void PulseContext::tell_listeners() {

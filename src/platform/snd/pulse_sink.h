@@ -57,6 +57,7 @@ private:
     void try_again_later();
     void reconnect();
     void tell_listeners();
+    void remember_server();
 
     pa_threaded_mainloop* m_loop{nullptr};
     pa_context* m_context{nullptr};
@@ -68,6 +69,9 @@ private:
         void* user;
     };
     std::vector<Listener> m_listeners;
+    // The server's socket when it is a local one: a connect() to it says
+    // cheaply whether the server is back, before a whole new context tries.
+    std::string m_socket_path;
 };
 
 class [[nodiscard]] PulseLock {

@@ -81,9 +81,9 @@ testing::AssertionResult sameBytes(const std::string& got, const std::string& ex
     if (got == expected)
         return testing::AssertionSuccess();
     const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
-    return testing::AssertionFailure() << got.size() << " bytes where " << expected.size()
-                                       << " were expected; they part at byte "
-                                       << (at.first - got.begin());
+    return testing::AssertionFailure()
+           << got.size() << " bytes where " << expected.size()
+           << " were expected; they part at byte " << (at.first - got.begin());
 }
 
 // The file form by hand: each CR LF, LF alone or CR alone becomes CR LF,
@@ -202,8 +202,8 @@ TEST_F(TitleLogTest, TitlesInQuickSuccessionAreAllSavedInOrderAndTheFileIsAlways
             const std::string seen = read.str();
             EXPECT_TRUE(seen.size() >= old.size() && expected.starts_with(seen) &&
                         seen.ends_with("\r\n"))
-                << "after title " << i << " the file is no whole state of the log ("
-                << seen.size() << " bytes)";
+                << "after title " << i << " the file is no whole state of the log (" << seen.size()
+                << " bytes)";
         }
     }
     EXPECT_EQ(savedText(file), expected);

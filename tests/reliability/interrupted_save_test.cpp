@@ -52,8 +52,8 @@ std::vector<std::string> generationLines(uint32_t generation) {
 
 // The generations the lines are, each whole and each the one after the
 // one before it: the first and the last; nullopt for anything else.
-std::optional<std::pair<uint32_t, uint32_t>> wholeGenerations(
-    const std::vector<std::string>& lines) {
+std::optional<std::pair<uint32_t, uint32_t>>
+wholeGenerations(const std::vector<std::string>& lines) {
     if (lines.empty())
         return std::nullopt;
     const std::string& first = lines.front();

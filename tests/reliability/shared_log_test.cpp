@@ -106,8 +106,7 @@ protected:
 
 // Reads what the copies report until `done` says so; false after a minute
 // with no end in sight.
-template <typename Done>
-bool readReports(int fd, int (&counts)[2], Done done) {
+template <typename Done> bool readReports(int fd, int (&counts)[2], Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -164,9 +163,12 @@ TEST_F(SharedLog, TwoCopiesKeepEveryTitleOfBothAndWaitForAThirdHoldingTheLock) {
     const int before[2] = {counts[0], counts[1]};
     // The scene itself: a lock held for 3 s.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    ASSERT_TRUE(readReports(fds[0], counts, [&] { return std::chrono::steady_clock::now() >= until; }));
-    EXPECT_GT(counts[0], before[0]) << "the first copy stopped taking titles while the lock was held";
-    EXPECT_GT(counts[1], before[1]) << "the second copy stopped taking titles while the lock was held";
+    ASSERT_TRUE(
+        readReports(fds[0], counts, [&] { return std::chrono::steady_clock::now() >= until; }));
+    EXPECT_GT(counts[0], before[0])
+        << "the first copy stopped taking titles while the lock was held";
+    EXPECT_GT(counts[1], before[1])
+        << "the second copy stopped taking titles while the lock was held";
     EXPECT_EQ(fileText(m_path), whileHeld) << "the log was written while another held its lock";
     ::close(release[1]);
     int status = 0;

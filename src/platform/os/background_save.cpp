@@ -35,10 +35,11 @@ constexpr std::chrono::milliseconds kLockWait{2000};
 
 struct SaveQueue {
     std::mutex lock;
-    std::condition_variable work; // the writer waits for a save to do
-    std::condition_variable idle; // waitForSaves waits for the end of the queue
+    std::condition_variable work;  // the writer waits for a save to do
+    std::condition_variable idle;  // waitForSaves waits for the end of the queue
     std::deque<std::string> order; // files with a save due
-    std::unordered_map<std::string, std::vector<std::string>> pending; // file -> lines not yet on it
+    // File -> the lines not yet on it, in the order they were handed over.
+    std::unordered_map<std::string, std::vector<std::string>> pending;
     bool writing = false;
     bool writerRunning = false;
 

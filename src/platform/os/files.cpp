@@ -125,8 +125,7 @@ LockState waitForLock(int fd, std::chrono::milliseconds wait) {
         const auto now = Clock::now();
         if (now >= deadline)
             return LockState::Busy;
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(pause, deadline - now));
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }

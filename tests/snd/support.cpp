@@ -434,13 +434,22 @@ NewServerStreams::NewServerStreams() {
     }
 }
 
+namespace {
+
+// Ends a child whose output a thread of ours reads from `fd`.
+void stop_read_child(int pid, std::thread& reader, int fd) {
+    if (pid > 0)
+        stop_child(pid);
+    if (reader.joinable())
+        reader.join();
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
 NewServerStreams::~NewServerStreams() {
-    if (m_pid > 0)
-        stop_child(m_pid);
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    stop_read_child(m_pid, m_thread, m_fd);
 }
 
 Recorder::Recorder() {
@@ -457,12 +466,7 @@ Recorder::Recorder() {
 }
 
 Recorder::~Recorder() {
-    if (m_pid > 0)
-        stop_child(m_pid);
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    stop_read_child(m_pid, m_thread, m_fd);
 }
 
 void Recorder::read_loop() {
@@ -485,21 +489,19 @@ void Recorder::read_loop() {
 
 std::chrono::steady_clock::time_point Recorder::time_of(size_t frame) const {
     std::lock_guard lock(m_mutex);
-    if (m_arrivals.empty() || m_arrivals.back().second <= frame)
-        return std::chrono::steady_clock::time_point::max();
-    // The sink renders at the pace of the clock, so frame f reached it f
-    // frames after the recording's first. When that was is told by the
-    // block that came soonest after its own first frame: none comes before
-    // its first frame is rendered, and any may come late (a busy machine,
-    // a server that delivers many blocks at once). The recorder asks for
-    // 10 ms blocks, so some come within a few ms.
-    auto start = std::chrono::steady_clock::time_point::max();
-    size_t before = 0;
-    for (const auto& [arrival, recorded] : m_arrivals) {
-        start = std::min(start, arrival - std::chrono::microseconds(before * 1'000'000 / rate));
-        before = recorded;
-    }
-    return start + std::chrono::microseconds(frame * 1'000'000 / rate);
+    // Frames reach the sink at the pace of the clock, and a block comes
+    // here only after its last frame did, possibly much later (a busy
+    // machine, a server that delivers many blocks at once). So each block
+    // from the one holding the frame on says the frame came no later than
+    // the block's arrival less the frames between: the earliest of these
+    // is the time. The recorder asks for 10 ms blocks, so some come within
+    // a few ms of their last frame.
+    auto at = std::chrono::steady_clock::time_point::max();
+    for (const auto& [arrival, recorded] : m_arrivals)
+        if (recorded > frame)
+            at = std::min(at, arrival - std::chrono::microseconds((recorded - frame) * 1'000'000 /
+                                                                  rate));
+    return at;
 }
 
 size_t Recorder::frames() const {

@@ -166,7 +166,7 @@ public:
     // Left-channel samples of frames [from, from + count); waits for them.
     std::vector<int16_t> left(size_t from, size_t count);
     // When frame `frame` reached the sink, from its place in the recording
-    // (not from when its block arrived here, which may be a second later).
+    // and the blocks that came soonest after it (its own block may come late).
     std::chrono::steady_clock::time_point time_of(size_t frame) const;
 
 private:

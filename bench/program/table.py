@@ -31,8 +31,8 @@ columns = [
     ("title", "meta->title ms", "{:.0f}"),
     ("loadgaps", "gaps/min loaded", "{:.1f}"),
 ]
-order = ["none", "ours", "ours-192dpi", "ours-min", "ours-stopped", "ours-idle", "mpg123", "gst", "audacious",
-         "audacious-idle", "mpv", "ffplay"]
+order = ["none", "ours", "ours-192dpi", "ours-min", "ours-stopped", "ours-idle", "base", "base-min",
+         "base-stopped", "base-idle", "mpg123", "gst", "audacious", "audacious-idle", "mpv", "ffplay"]
 gui_peers = ["audacious"]
 
 
@@ -75,6 +75,10 @@ def ratio_row(label, peer, player="ours"):
 
 
 rows.append(ratio_row("ours / mpg123", "mpg123"))
+for ours_row in ("ours", "ours-min", "ours-stopped", "ours-idle"):
+    base_row = "base" + ours_row[len("ours"):]
+    if ours_row in figures and base_row in figures:
+        rows.append(ratio_row(ours_row + " / " + base_row, base_row, ours_row))
 if "ours-192dpi" in figures:
     rows.append(ratio_row("ours-192dpi / ours", "ours", "ours-192dpi"))
 if "ours-min" in figures:

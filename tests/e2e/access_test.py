@@ -130,7 +130,8 @@ def body(s):
     make_tone(s, tone, TONE)
     _, ports = start_test_station(s, [tone], ["--title", "Song {n}", "--title-interval-ms",
                                               "3000"])
-    proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0]})
+    url = "http://127.0.0.1:%d/128" % ports[0]
+    proxy = start_proxy(s, {0: url, 1: url})
     # No screen reader: nothing of ATK in the player, nothing on the bus,
     # while the first titles come.
     set_flags(False)
@@ -196,8 +197,8 @@ def body(s):
 
     # Start, pressed through its action.
     rec.wait_silence(timeout=10)
-    events = Events("object:text-changed:insert", "object:state-changed:focused",
-                    "object:property-change:accessible-value")
+    events = Events("object:text-changed", "object:state-changed:focused",
+                    "object:property-change", "object:selection-changed")
     check(action.doAction(0), "Start's action refused")
     rec.wait_sound()
     rec.wait_tone(TONE, [TONE, 1000])
@@ -248,6 +249,22 @@ def body(s):
           (focused[0].name, focused[0].getRoleName()),
           "focus event %s, focused %s" % (moved[-1], [(c.name, c.getRoleName()) for c in focused]))
     log("Tab: focus on %r (%s), told" % (moved[-1][1], moved[-1][2]))
+
+    # A channel picked through the channel box's selection, as a hand picks
+    # it: the box shows it, tells of it, and the slider goes back to 100.
+    check(combo.querySelection().selectChild(1), "the channel box refused the selection")
+    wait_for(lambda: combo.name == CHANNELS[1], 20, "the channel box to show %s" % CHANNELS[1])
+    wait_for(lambda: selection.nSelectedChildren == 1 and
+             selection.getSelectedChild(0).name == CHANNELS[1], 10, "the selection to follow")
+    wait_for(lambda: [e for e in events.all() if e[0] == "object:selection-changed"
+                      and e[1] == CHANNELS[1]], 10, "the channel box's selection event")
+    wait_for(lambda: value.currentValue == 100, 20, "the slider back at 100")
+    rec.wait_tone(TONE, [TONE, 1000])
+    log("selection: %s picked, told, playing" % CHANNELS[1])
+
+    # The clock and the number change without a word: no event from a label.
+    from_labels = [e for e in events.all() if e[2] == "label"]
+    check(not from_labels, "events from labels: %s" % from_labels[:5])
     events.close()
 
     # Off: it leaves the bus; on again: it is back, whole.

@@ -14,6 +14,7 @@ region)."""
 
 import os
 import re
+import signal
 import threading
 
 from e2e import (Player, activate, check, log, make_tone, run_test, start_proxy, start_test_station,
@@ -46,6 +47,22 @@ class Orca:
         # No --replace: it would end every other Orca of this user by name.
         self.p = s.start(["orca", "--debug-file=" + os.ttyname(self.terminal)], env=env,
                          name="orca")
+        s.cleanups.append(self._stop_speech)
+
+    def _stop_speech(self):
+        """Orca starts speech-dispatcher, which would end by itself a few
+        seconds after Orca: it is stopped by the id in its pid file."""
+        path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
+                            "speech-dispatcher.pid")
+        try:
+            with open(path) as f:
+                pid = int(f.read().split()[0])
+            with open("/proc/%d/comm" % pid) as f:
+                if f.read().strip() != "speech-dispatch":
+                    return
+            os.kill(pid, signal.SIGTERM)
+        except (FileNotFoundError, ProcessLookupError, ValueError, IndexError):
+            pass
 
     def _read(self):
         rest = b""

@@ -353,21 +353,21 @@ void setValue(AtkValue* value, gdouble to) {
 }
 
 // The older calls, which readers still use.
-void getCurrentValue(AtkValue* value, GValue* out) {
+void putDouble(GValue* out, double v) {
     g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, control<THIScrollBar>(nodeOf(value))->currentPosition());
+    g_value_set_double(out, v);
+}
+void getCurrentValue(AtkValue* value, GValue* out) {
+    putDouble(out, control<THIScrollBar>(nodeOf(value))->currentPosition());
 }
 void getMinimumValue(AtkValue* value, GValue* out) {
-    g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, control<THIScrollBar>(nodeOf(value))->min);
+    putDouble(out, control<THIScrollBar>(nodeOf(value))->min);
 }
 void getMaximumValue(AtkValue* value, GValue* out) {
-    g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, control<THIScrollBar>(nodeOf(value))->max);
+    putDouble(out, control<THIScrollBar>(nodeOf(value))->max);
 }
 void getMinimumIncrement(AtkValue*, GValue* out) {
-    g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, 1);
+    putDouble(out, 1);
 }
 gboolean setCurrentValue(AtkValue* value, const GValue* to) {
     if (!G_VALUE_HOLDS(to, G_TYPE_DOUBLE) && !G_VALUE_HOLDS(to, G_TYPE_INT))

@@ -23,17 +23,20 @@ def run(argv, **kw):
     return subprocess.run(argv, capture_output=True, timeout=kw.pop("timeout", 300), **kw)
 
 
-def project_version(build):
+def cached(build, name):
     with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
         for line in f:
-            if line.startswith("CMAKE_PROJECT_VERSION:"):
+            if line.startswith(name + ":"):
                 return line.split("=", 1)[1].strip()
-    fail("no CMAKE_PROJECT_VERSION in the build's cache")
+    fail("no %s in the build's cache" % name)
 
 
 def main():
     build = os.path.abspath(os.environ.get("RADIO_VL_BUILD", "build"))
-    version = project_version(build)
+    version = cached(build, "CMAKE_PROJECT_VERSION")
+    # A sanitizer or debug build is never what ships: its package is checked
+    # for everything but the hardening.
+    hardened = cached(build, "RADIO_VL_HARDENED") == "ON"
     work = tempfile.mkdtemp(prefix="radio-vl-package.")
     try:
         r = run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", work],
@@ -88,23 +91,24 @@ def main():
         r = run(["appstreamcli", "validate", "--no-net",
                  os.path.join(usr, "share/metainfo/fm.velmora.radio_vl.metainfo.xml")])
         check(r.returncode == 0, "appstreamcli validate: %s" % r.stdout.decode())
-        # PIE, stack protector, fortified calls, RELRO and bind-now. Debian
-        # 12's C library start files carry no CET marks, so no program built
-        # on it has control-flow protection, and dpkg-buildflags asks none.
-        r = run(["hardening-check", "--nocfprotection", os.path.join(usr, "bin/radio-vl")])
-        check(r.returncode == 0, "hardening-check:\n%s" % r.stdout.decode())
-        # The module makes no libc call whose buffer's size the compiler
-        # knows (its copies are the containers' own), so fortify finds
-        # nothing to protect there, which hardening-check counts as missing.
-        r = run(["hardening-check", "--nocfprotection", "--nofortify",
-                 os.path.join(usr, "lib/radio-vl/radio-vl-access.so")])
-        check(r.returncode == 0, "hardening-check:\n%s" % r.stdout.decode())
+        if hardened:
+            # PIE, stack protector, fortified calls, RELRO and bind-now. Debian
+            # 12's C library start files carry no CET marks, so no program built
+            # on it has control-flow protection, and dpkg-buildflags asks none.
+            r = run(["hardening-check", "--nocfprotection", os.path.join(usr, "bin/radio-vl")])
+            check(r.returncode == 0, "hardening-check:\n%s" % r.stdout.decode())
+            # The module makes no libc call whose buffer's size the compiler
+            # knows (its copies are the containers' own), so fortify finds
+            # nothing to protect there, which hardening-check counts as missing.
+            r = run(["hardening-check", "--nocfprotection", "--nofortify",
+                     os.path.join(usr, "lib/radio-vl/radio-vl-access.so")])
+            check(r.returncode == 0, "hardening-check:\n%s" % r.stdout.decode())
         r = run(["lintian", "--pedantic", "--display-info", "--tag-display-limit", "0", deb])
         lines = r.stdout.decode().splitlines()
         errors = [l for l in lines if l.startswith("E:")]
         check(not errors, "lintian errors:\n%s" % "\n".join(errors))
         hardening = [l for l in lines if ": hardening-" in l]
-        check(not hardening, "lintian hardening tags:\n%s" % "\n".join(hardening))
+        check(not hardened or not hardening, "lintian hardening tags:\n%s" % "\n".join(hardening))
         # 0: clean; 1: tags of the error level (none, above); else lintian failed.
         check(r.returncode in (0, 1), "lintian failed: %s" % r.stderr.decode()[-1000:])
         print(r.stdout.decode(), end="")

@@ -8,11 +8,17 @@ namespace snd {
 namespace {
 
 constexpr size_t feed_chunk = 4096;
-// The new connection starts anywhere. Its first frames refer to bits of
-// frames it never sent and come out silent, and the first that sounds lacks
-// the half window that cancels its aliasing, so it sounds louder than the
-// programme: up to this many are dropped, the first sounding one included.
+// A connection starts anywhere (a server's burst begins wherever its queue
+// holds a block, seldom at a frame's start). Its first frames refer to bits
+// of frames it never sent and come out silent, and the first that sounds
+// lacks the half window that cancels its aliasing, so it sounds louder than
+// the programme: up to this many are dropped, the first sounding one
+// included.
 constexpr int max_frames_dropped_at_join = 4;
+// The first connection's are dropped only with this much audio (a share of
+// a second) at hand behind them: the time they took is then made up at once,
+// and a stream that comes at the pace of the clock is not left short.
+constexpr size_t first_drop_cushion_divisor = 4;
 
 } // namespace
 
@@ -28,6 +34,8 @@ void StreamDecoder::clear() {
     m_buffer.clear();
     m_buffer_pos = 0;
     m_joins.clear();
+    m_frames_to_drop = 0;
+    m_first_connection = true;
     m_pcm.clear();
     m_pcm_pos = 0;
     m_decoder.reset();
@@ -55,6 +63,11 @@ bool StreamDecoder::decode_next() {
         const int16_t* pcm = nullptr;
         size_t frames = 0;
         Mp3Decoder::Status status = m_decoder.decode(pcm, frames);
+        if (status == Mp3Decoder::Status::Frame && m_first_connection) {
+            m_first_connection = false;
+            if (buffered() >= byte_rate() / first_drop_cushion_divisor)
+                m_frames_to_drop = max_frames_dropped_at_join;
+        }
         if (status == Mp3Decoder::Status::Frame && m_frames_to_drop > 0) {
             // Dropped up to and with the first frame that has sound.
             --m_frames_to_drop;
@@ -78,6 +91,7 @@ bool StreamDecoder::decode_next() {
             // new connection's bytes must not complete.
             m_joins.pop_front();
             m_decoder.reset();
+            m_first_connection = false;
             m_frames_to_drop = max_frames_dropped_at_join;
             continue;
         }

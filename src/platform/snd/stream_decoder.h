@@ -2,7 +2,11 @@
 // after another, kept a few seconds ahead, and the decoded frame being
 // written. Where one connection's audio ends and the next one's begins, the
 // old connection's unfinished frame is dropped and decoding starts afresh,
-// so no frame is ever made of two connections' bytes.
+// so no frame is ever made of two connections' bytes. A connection's first
+// frames, which cannot sound right yet, are dropped too; the first
+// connection's only while enough audio is at hand behind them, as with a
+// server's burst, so that a stream arriving at the pace of the clock loses
+// none of its time.
 //
 // Thread use: the stream's network thread only.
 #pragma once
@@ -56,6 +60,7 @@ private:
     // begins, oldest first.
     std::deque<size_t> m_joins;
     int m_frames_to_drop{0}; // decoded after a join, before the decoder has its bearings
+    bool m_first_connection{true}; // no frame decoded since the start or a clear
     size_t m_probe_bytes{0};
     std::vector<int16_t> m_pcm; // the decoded frame being written
     size_t m_pcm_pos{0};

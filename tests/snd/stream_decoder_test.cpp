@@ -1,0 +1,102 @@
+#include "platform/snd/stream_decoder.h"
+
+#include "support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace {
+
+std::vector<char> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int peak_of(const int16_t* pcm, size_t samples) {
+    int peak = 0;
+    for (size_t i = 0; i < samples; ++i)
+        peak = std::max(peak, std::abs(int(pcm[i])));
+    return peak;
+}
+
+// The peak of each decoded frame, in order, as the output would write them;
+// `head` gets the peak of the first frame's first millisecond.
+std::vector<int> frame_peaks(snd::StreamDecoder& decoder, int* head = nullptr) {
+    std::vector<int> peaks;
+    while (decoder.frame_at_hand()) {
+        const size_t channels = size_t(decoder.format().channels);
+        const size_t samples = decoder.frames_left() * channels;
+        if (peaks.empty() && head)
+            *head = peak_of(decoder.samples_left(), std::min(samples, 44 * channels));
+        peaks.push_back(peak_of(decoder.samples_left(), samples));
+        decoder.consume(decoder.frames_left());
+    }
+    return peaks;
+}
+
+TEST(StreamDecoder, AConnectionIsHeardFromItsFirstWholeFrameOnWhereverItStarts) {
+    // A quiet tone, as music is quieter than a frame decoded without its
+    // predecessors. Icecast starts a new listener at one of its 1400-byte
+    // blocks, seldom where a frame starts.
+    std::vector<char> mp3 = read_file(snd_test::tone_mp3(1000, 3, 44100, 2, 0.1));
+    const int programme = int(0.1 * 32767);
+    for (size_t start : {size_t(0), size_t(211), size_t(1400), size_t(2800), size_t(4200)}) {
+        SCOPED_TRACE("starting at byte " + std::to_string(start));
+        snd::StreamDecoder decoder;
+        decoder.append(mp3.data() + start, mp3.size() - start);
+        int head = 0;
+        std::vector<int> peaks = frame_peaks(decoder, &head);
+        ASSERT_GT(peaks.size(), 40u);
+        // No silence first: the first frame written is the programme from
+        // its first millisecond on, and none is louder than it.
+        EXPECT_GT(head, programme / 2);
+        EXPECT_NEAR(peaks[0], programme, programme / 10);
+        EXPECT_LE(*std::max_element(peaks.begin(), peaks.end()), programme * 110 / 100);
+    }
+}
+
+TEST(StreamDecoder, AConnectionThatComesAtThePaceOfTheClockKeepsEveryFrame) {
+    // A frame's worth at a time, each decoded as it comes, as a station
+    // without a burst sends it: nothing is at hand to make up for a frame
+    // dropped, so the opening frames are kept, silent ones included.
+    std::vector<char> mp3 = read_file(snd_test::tone_mp3(1000, 2, 44100, 2, 0.1));
+    const size_t start = 1400, step = 418;
+    snd::StreamDecoder decoder;
+    snd::Mp3Decoder plain;
+    size_t kept = 0, all = 0;
+    for (size_t pos = start; pos < mp3.size(); pos += step) {
+        size_t n = std::min(step, mp3.size() - pos);
+        decoder.append(mp3.data() + pos, n);
+        while (decoder.frame_at_hand()) {
+            kept += decoder.frames_left();
+            decoder.consume(decoder.frames_left());
+        }
+        plain.feed(mp3.data() + pos, n);
+        const int16_t* pcm;
+        size_t frames;
+        while (plain.decode(pcm, frames) == snd::Mp3Decoder::Status::Frame)
+            all += frames;
+    }
+    ASSERT_GT(all, 44100u);
+    EXPECT_EQ(kept, all);
+}
+
+TEST(StreamDecoder, AfterAClearTheNextConnectionStartsAfreshToo) {
+    std::vector<char> mp3 = read_file(snd_test::tone_mp3(1000, 2, 44100, 2, 0.1));
+    const int programme = int(0.1 * 32767);
+    snd::StreamDecoder decoder;
+    decoder.append(mp3.data(), mp3.size() / 2);
+    ASSERT_FALSE(frame_peaks(decoder).empty());
+    decoder.clear();
+    decoder.append(mp3.data() + 3000, mp3.size() - 3000);
+    int head = 0;
+    std::vector<int> peaks = frame_peaks(decoder, &head);
+    ASSERT_GT(peaks.size(), 20u);
+    EXPECT_GT(head, programme / 2);
+    EXPECT_NEAR(peaks[0], programme, programme / 10);
+}
+
+} // namespace

@@ -621,6 +621,32 @@ TEST(StationFaults, CloseAfterEndsTheBodyAtExactlyThatByte) {
     EXPECT_EQ(r.body.size(), 50000u);
 }
 
+// A close that cuts into a title's block leaves that title unsent, so the
+// log, which tells what listeners were sent, must not hold it; a close just
+// after the whole block does log it. The first block, after 1000 bytes of
+// audio, is 49 bytes long.
+TEST(StationFaults, CloseAfterLogsOnlyTitlesSentWhole) {
+    const struct {
+        long close_after;
+        bool logged;
+    } cases[] = {{1000, false}, {1001, false}, {1048, false}, {1049, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.close_after);
+        std::string log = tools_test::scratch_dir() + "/close-after-" +
+                          std::to_string(c.close_after) + ".log";
+        ToolProcess station(TEST_STATION_BIN,
+                            fault_args("close-after=" + std::to_string(c.close_after),
+                                       {"--metaint", "1000", "--log", log}));
+        ASSERT_TRUE(station.ready());
+        tools_test::Reply r = fetch(station.port(), icy_request, 10000, 60s);
+        EXPECT_TRUE(r.closed);
+        ASSERT_EQ(r.body.size(), size_t(c.close_after));
+        std::vector<std::string> logged = lines_of(read_file(log));
+        EXPECT_EQ(logged, c.logged ? std::vector<std::string>{"Fault test"}
+                                   : std::vector<std::string>{});
+    }
+}
+
 // Stall: the burst (two blocks of 4000 bytes), then nothing for 2 s, then
 // the normal pace of 8000 bytes a second without catching up: block 3 is
 // made 2.5 s or more after the start (slot 6 or later), block 4 3 s or more.

@@ -471,6 +471,23 @@ void Station::stream(size_t channel, int fd, bool metadata) {
     bool any_title_sent = false;
     std::string last_title;
     std::string chunk;
+    // The titles whose blocks the chunk carries, each with where its block
+    // ends in the chunk: logged only once the chunk is sent up to there.
+    struct ChunkTitle {
+        size_t end;
+        int64_t slot;
+        std::string title;
+    };
+    std::vector<ChunkTitle> chunk_titles;
+    auto send_chunk = [&] {
+        if (!tools::send_all(fd, chunk))
+            return false;
+        for (const ChunkTitle& t : chunk_titles)
+            if (t.end <= chunk.size())
+                m_log.sent(channel, t.slot, t.title);
+        body_sent += chunk.size();
+        return true;
+    };
 
     for (;;) {
         auto now = Clock::now();
@@ -494,6 +511,7 @@ void Station::stream(size_t channel, int fd, bool metadata) {
             budget = std::min(budget, static_cast<size_t>(double(m_config.burst) - audio_sent));
         }
         chunk.clear();
+        chunk_titles.clear();
         while (budget > 0) {
             const bool in_lead = lead_pos < lead.size();
             size_t take =
@@ -526,7 +544,7 @@ void Station::stream(size_t channel, int fd, bool metadata) {
                 if (fault.kind == FaultKind::CutInMeta)
                     block.resize(1 + (block.size() - 1) / 2);
                 chunk += block;
-                tools::send_all(fd, chunk);
+                send_chunk();
                 return;
             }
             if (any_title_sent && title == last_title) {
@@ -548,19 +566,20 @@ void Station::stream(size_t channel, int fd, bool metadata) {
             chunk += block;
             any_title_sent = true;
             last_title = title;
-            m_log.sent(channel, slot, title);
+            chunk_titles.push_back({chunk.size(), slot, title});
         }
         if (fault.kind == FaultKind::CloseAfter || fault.kind == FaultKind::CutMidFrame) {
+            // The limit first: a title whose block falls past it is never
+            // sent, so it is not logged.
             size_t limit = static_cast<size_t>(fault.arg);
             if (body_sent + chunk.size() >= limit) {
                 chunk.resize(limit - body_sent);
-                tools::send_all(fd, chunk);
+                send_chunk();
                 return;
             }
         }
-        if (!tools::send_all(fd, chunk))
+        if (!send_chunk())
             return;
-        body_sent += chunk.size();
     }
 }
 

@@ -733,6 +733,61 @@ TEST_F(SndStream, ALiveStreamDroppedWhilePlayingReconnects) {
     EXPECT_LE(quiet_blocks, 30);
 }
 
+TEST_F(SndStream, WhatCameWhileReadingPausedLongerThanTheSilenceLimitIsAllRead) {
+    // A stopped stream reads a few seconds ahead and then pauses reading,
+    // here for longer than the silence limit, while the station goes on
+    // sending into the socket (a reconnect's burst on top of a full buffer
+    // makes such pauses while playing, but how long each one lasts depends
+    // on how the burst splits between reads). The station was not silent:
+    // once playing resumes reading, everything it sent meanwhile is read on
+    // the same connection, every title reaching the sync in order.
+    const std::string log = scratch_dir() + "/paused-titles.log";
+    Station station({"--audio", tone_mp3(1000, 5), "--burst", "80000", "--metaint", "4000",
+                     "--title", "{n}", "--title-interval-ms", "500", "--log", log});
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::string> texts; // the current one at the open, then each sync's
+    } seen;
+    uint32_t h = open(station.url(), 0);
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    const char* first = SND_ChannelGetTags(h, SND_TAG_META);
+    ASSERT_NE(first, nullptr);
+    seen.texts.push_back(first);
+    uint32_t sync = SND_ChannelSetSync(
+        h, SND_SYNC_META | SND_SYNC_MIXTIME, 0,
+        [](uint32_t, uint32_t channel, uint32_t, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            const char* text = SND_ChannelGetTags(channel, SND_TAG_META);
+            std::lock_guard lock(s->mutex);
+            s->texts.push_back(text ? text : "(null)");
+        },
+        &seen);
+    ASSERT_NE(sync, 0u);
+    // The burst fills the buffer at once; reading stays paused from then on.
+    std::this_thread::sleep_for(snd::network_silence_limit + 1500ms);
+    std::vector<std::string> sent;
+    {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            sent.push_back("StreamTitle='" + line + "';StreamUrl='';");
+    }
+    ASSERT_GT(sent.size(), 10u) << "the station sent too little while reading paused";
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    wait_until(
+        [&] {
+            std::lock_guard lock(seen.mutex);
+            return seen.texts.size() >= sent.size();
+        },
+        15s);
+    ASSERT_TRUE(SND_ChannelRemoveSync(h, sync));
+    std::lock_guard lock(seen.mutex);
+    std::vector<std::string> synced(seen.texts.begin(),
+                                    seen.texts.begin() +
+                                        ptrdiff_t(std::min(seen.texts.size(), sent.size())));
+    EXPECT_EQ(synced, sent) << "titles sent while reading paused were lost";
+    EXPECT_EQ(station.requests(), 1) << "the connection was dropped";
+}
+
 TEST_F(SndStream, ReconnectsJoinWithoutNoiseOrAGap) {
     // Each connection is cut after about 2 s of audio (a 1 s burst, then
     // paced), at a different place in the stream, and the next starts in

@@ -296,10 +296,17 @@ void StationConnection::flow_control(size_t buffered, size_t byte_rate) {
     // where the second hides the first from a listener that reads the
     // current title after each change.
     size_t gap = std::clamp<size_t>(byte_rate / 4, 2048, cap / 4);
-    if (!m_http.paused() && buffered >= cap)
+    if (!m_http.paused() && buffered >= cap) {
         m_http.set_paused(true);
-    else if (m_http.paused() && buffered + gap <= cap)
+    } else if (m_http.paused() && buffered + gap <= cap) {
         m_http.set_paused(false);
+        // Nothing was read while paused, however much the station sent: its
+        // silence counts from now. A pause can outlast the silence limit (a
+        // reconnect's burst on top of a full buffer at a low bitrate), and
+        // counted from the last read, the limit would drop the connection
+        // at once, with all it sent meanwhile still unread in the socket.
+        m_last_data = Clock::now();
+    }
 }
 
 } // namespace snd

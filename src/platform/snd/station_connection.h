@@ -127,7 +127,9 @@ private:
     uint64_t m_connection_bytes{0};
     std::string m_stream_url;
     Backoff m_retry{network_retry};
-    Clock::time_point m_last_data; // the last body bytes of the connection
+    // The last body bytes of the connection, or the end of a pause if later:
+    // the silence limit counts from here.
+    Clock::time_point m_last_data;
     std::atomic<Source> m_source{Source::Reading};
 };
 

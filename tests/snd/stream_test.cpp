@@ -67,6 +67,29 @@ bool under_pipewire() {
     return server && std::string(server) == "pipewire";
 }
 
+// The texts a stream's meta sync reports, in order, each as the stream's
+// current metadata when the sync fired.
+struct MetaTexts {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+
+    uint32_t watch(uint32_t h) {
+        return SND_ChannelSetSync(
+            h, SND_SYNC_META | SND_SYNC_MIXTIME, 0,
+            [](uint32_t, uint32_t channel, uint32_t, void* user) {
+                auto* self = static_cast<MetaTexts*>(user);
+                const char* text = SND_ChannelGetTags(channel, SND_TAG_META);
+                std::lock_guard lock(self->mutex);
+                self->texts.push_back(text ? text : "(null)");
+            },
+            this);
+    }
+    size_t count() {
+        std::lock_guard lock(mutex);
+        return texts.size();
+    }
+};
+
 TEST_F(SndStream, PlaysAToneAtItsPitchAndVolumeAndStopsSilently) {
     Station station({"--audio", tone_mp3(1000, 5)});
     Recorder rec;
@@ -350,25 +373,11 @@ TEST_F(SndStream, TitlesArriveInOrderEachOnceWithCyrillicIntact) {
     int current = index_of(first);
     ASSERT_GE(current, 0) << first;
 
-    struct Seen {
-        std::mutex mutex;
-        std::vector<std::string> texts;
-    } seen;
-    uint32_t sync = SND_ChannelSetSync(
-        h, SND_SYNC_META | SND_SYNC_MIXTIME, 0,
-        [](uint32_t, uint32_t channel, uint32_t, void* user) {
-            auto* s = static_cast<Seen*>(user);
-            const char* text = SND_ChannelGetTags(channel, SND_TAG_META);
-            std::lock_guard lock(s->mutex);
-            s->texts.push_back(text ? text : "(null)");
-        },
-        &seen);
+    MetaTexts seen;
+    uint32_t sync = seen.watch(h);
     ASSERT_NE(sync, 0u);
     ASSERT_TRUE(SND_ChannelPlay(h, false));
-    ASSERT_TRUE(wait_until([&] {
-        std::lock_guard lock(seen.mutex);
-        return seen.texts.size() >= 5;
-    }));
+    ASSERT_TRUE(wait_until([&] { return seen.count() >= 5; }));
     ASSERT_TRUE(SND_ChannelRemoveSync(h, sync));
     std::lock_guard lock(seen.mutex);
     for (const std::string& text : seen.texts) {
@@ -744,26 +753,16 @@ TEST_F(SndStream, WhatCameWhileReadingPausedLongerThanTheSilenceLimitIsAllRead) 
     const std::string log = scratch_dir() + "/paused-titles.log";
     Station station({"--audio", tone_mp3(1000, 5), "--burst", "80000", "--metaint", "4000",
                      "--title", "{n}", "--title-interval-ms", "500", "--log", log});
-    struct Seen {
-        std::mutex mutex;
-        std::vector<std::string> texts; // the current one at the open, then each sync's
-    } seen;
     uint32_t h = open(station.url(), 0);
     ASSERT_NE(h, 0u) << SND_ErrorGetCode();
     const char* first = SND_ChannelGetTags(h, SND_TAG_META);
     ASSERT_NE(first, nullptr);
+    MetaTexts seen; // the current text at the open, then each sync's
     seen.texts.push_back(first);
-    uint32_t sync = SND_ChannelSetSync(
-        h, SND_SYNC_META | SND_SYNC_MIXTIME, 0,
-        [](uint32_t, uint32_t channel, uint32_t, void* user) {
-            auto* s = static_cast<Seen*>(user);
-            const char* text = SND_ChannelGetTags(channel, SND_TAG_META);
-            std::lock_guard lock(s->mutex);
-            s->texts.push_back(text ? text : "(null)");
-        },
-        &seen);
+    uint32_t sync = seen.watch(h);
     ASSERT_NE(sync, 0u);
-    // The burst fills the buffer at once; reading stays paused from then on.
+    // The burst fills the buffer at once and reading pauses; the pause must
+    // outlast the silence limit, so here the condition is time itself.
     std::this_thread::sleep_for(snd::network_silence_limit + 1500ms);
     std::vector<std::string> sent;
     {
@@ -773,12 +772,7 @@ TEST_F(SndStream, WhatCameWhileReadingPausedLongerThanTheSilenceLimitIsAllRead) 
     }
     ASSERT_GT(sent.size(), 10u) << "the station sent too little while reading paused";
     ASSERT_TRUE(SND_ChannelPlay(h, false));
-    wait_until(
-        [&] {
-            std::lock_guard lock(seen.mutex);
-            return seen.texts.size() >= sent.size();
-        },
-        15s);
+    wait_until([&] { return seen.count() >= sent.size(); }, 15s);
     ASSERT_TRUE(SND_ChannelRemoveSync(h, sync));
     std::lock_guard lock(seen.mutex);
     std::vector<std::string> synced(seen.texts.begin(),

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -20,6 +22,22 @@ using Clock = std::chrono::steady_clock;
 
 // What a full-scale tone_mp3 (volume 0.5) peaks at when played at full volume.
 constexpr int full_peak = 16384;
+
+// How many times the library's sound-server thread has gone to sleep so far
+// (each sleep follows a wake-up); -1 when there is no such thread.
+long sound_thread_sleeps() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "snd-pulse")
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
 
 class SndServerRestart : public testing::Test {
 protected:
@@ -223,6 +241,29 @@ TEST_F(SndServerRestart, CallsMadeWhileTheServerIsAwayTakeEffectOnItsReturn) {
     time_stream_back();
     expect_heard(1500.0, full_peak / 2, "calls made while the server was away");
     EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_STOPPED);
+}
+
+// Away for a while, the server is waited for without a wake-up (a timer
+// trying twice a second would wake the thread six times in three seconds),
+// and its return is heard at once all the same.
+TEST_F(SndServerRestart, IsWaitedForWithoutWakingAndHeardOnItsReturn) {
+    Station station({"--audio", tone_mp3(1000, 5)});
+    uint32_t h = play_until_heard(station.url());
+    ASSERT_NE(h, 0u);
+    const long before = sound_thread_sleeps();
+    ASSERT_GE(before, 0) << "the library's sound-server thread was not found";
+    sound_server("stop");
+    // The server's going wakes the thread: what is counted is alive.
+    EXPECT_TRUE(wait_until([&] { return sound_thread_sleeps() > before; }));
+    const long away = sound_thread_sleeps();
+    std::this_thread::sleep_for(3s);
+    const long woken = sound_thread_sleeps() - away;
+    sound_server("start");
+    std::printf("woke %ld times in three seconds away\n", woken);
+    // At most the first try, should it come after the count began.
+    EXPECT_LE(woken, 2) << "the thread woke " << woken << " times while the server was away";
+    time_stream_back();
+    expect_heard(1000.0, full_peak, "after three seconds away");
 }
 
 TEST_F(SndServerRestart, AStopWhileTheServerRestartsStaysStopped) {

@@ -6,14 +6,13 @@
 #include "platform/snd/pulse_sink.h"
 
 #include "platform/snd/identity.h"
+#include "platform/snd/server_socket.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <sstream>
 
 namespace snd {
 namespace {
@@ -63,32 +62,6 @@ pa_cvolume volume_of(float volume, int channels) {
     return cv;
 }
 
-// The socket path of a server address such as "unix:/run/user/1000/pulse/native"
-// or "/tmp/x/native"; empty for any other kind of address.
-std::string local_socket(const char* server) {
-    if (!server)
-        return {};
-    std::string address(server);
-    if (address.starts_with("unix:"))
-        address.erase(0, 5);
-    return address.starts_with("/") ? address : std::string();
-}
-
-// True when something listens on the socket at `path`.
-bool socket_answers(const std::string& path) {
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path)
-        return true; // cannot tell: let a context try
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return true;
-    bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return answers;
-}
-
 } // namespace
 
 PulseContext* PulseContext::connect() {
@@ -118,6 +91,7 @@ bool PulseContext::first_connect() {
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop)
         return false;
+    pa_threaded_mainloop_set_name(m_loop, "snd-pulse");
     m_context = new_context();
     bool ready = false;
     if (m_context && pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
@@ -187,6 +161,7 @@ void PulseContext::state_changed(pa_context* context) {
     pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
         m_retry.reset();
+        m_watch.reset();
         remember_server();
         pa_context_rttime_restart(m_context, m_timer, PA_USEC_INVALID);
         tell_listeners();
@@ -203,14 +178,19 @@ void PulseContext::try_again_later() {
     pa_context_rttime_restart(m_context, m_timer, pa_rtclock_now() + pa_usec_t(wait.count()));
 }
 
-// The timer: an attempt is due, or the last one has not got anywhere within
-// its deadline. A new context takes the old one's place.
+// The timer, or the server's socket come back: an attempt is due, or the
+// last one has not got anywhere within its deadline. A new context takes the
+// old one's place.
 void PulseContext::reconnect() {
     if (ready())
         return;
-    if (!m_socket_path.empty() && !socket_answers(m_socket_path)) {
-        try_again_later();
-        return;
+    if (!m_socket_path.empty()) {
+        if (wait_for_socket())
+            return;
+        if (!socket_answers(m_socket_path)) {
+            try_again_later();
+            return;
+        }
     }
     pa_context* next = new_context();
     if (!next) {
@@ -229,8 +209,46 @@ void PulseContext::reconnect() {
         try_again_later();
 }
 
+// A local server's socket that is not there: nothing is tried until it is
+// (a server binds its socket before it listens, so one that is there may
+// still refuse; that try fails and the timer takes over). True when waiting
+// for it now.
+bool PulseContext::wait_for_socket() {
+    if (!m_watch) {
+        m_watch = std::make_unique<SocketWatch>(
+            pa_threaded_mainloop_get_api(m_loop), m_socket_path,
+            [](void* self) { static_cast<PulseContext*>(self)->socket_appeared(); }, this);
+    }
+    // Armed first, then looked at: a socket that comes in between is heard.
+    if (!m_watch->arm() || socket_present(m_socket_path))
+        return false;
+    pa_context_rttime_restart(m_context, m_timer, PA_USEC_INVALID);
+    return true;
+}
+
+void PulseContext::socket_appeared() {
+    switch (pa_context_get_state(m_context)) {
+    case PA_CONTEXT_CONNECTING:
+    case PA_CONTEXT_AUTHORIZING:
+    case PA_CONTEXT_SETTING_NAME:
+    case PA_CONTEXT_READY:
+        return; // an attempt is under way, its deadline on the timer
+    default:
+        reconnect();
+    }
+}
+
+// The server this context reached. A local socket is waited for by watching
+// it; any other address (tcp:, or a list of addresses in PULSE_SERVER, where
+// another may answer first) is tried on the timer alone.
 void PulseContext::remember_server() {
-    m_socket_path = local_socket(pa_context_get_server(m_context));
+    std::istringstream configured(std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "");
+    std::string first, second;
+    const bool list = bool(configured >> first >> second);
+    std::string path = list ? std::string() : local_socket(pa_context_get_server(m_context));
+    if (path != m_socket_path)
+        m_watch.reset();
+    m_socket_path = std::move(path);
 }
 
 void PulseContext::tell_listeners() {

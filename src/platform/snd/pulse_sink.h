@@ -9,9 +9,11 @@
 
 #include "platform/snd/mp3_decoder.h"
 #include "platform/snd/reconnect_policy.h"
+#include "platform/snd/server_socket.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,10 @@ namespace snd {
 
 // The library's one context. It follows the sound server: when the server
 // goes away (restarted, crashed), the context's state callback notices at
-// once and a new context connects as the sound server retry policy says (a
-// timer, no polling), until the server is back. Every sink is told when the
+// once and a new context connects as the sound server retry policy says,
+// until the server is back. A server on a local socket that is gone is
+// waited for by watching for the socket (no wake-up at all meanwhile); any
+// other, or a socket that is there but refuses, is tried on a timer. Every sink is told when the
 // server goes and when it is back, so its owner can act.
 class PulseContext {
 public:
@@ -56,6 +60,8 @@ private:
     void state_changed(pa_context* context);
     void try_again_later();
     void reconnect();
+    bool wait_for_socket();
+    void socket_appeared();
     void tell_listeners();
     void remember_server();
 
@@ -70,8 +76,10 @@ private:
     };
     std::vector<Listener> m_listeners;
     // The server's socket when it is a local one: a connect() to it says
-    // cheaply whether the server is back, before a whole new context tries.
+    // cheaply whether the server is back, before a whole new context tries;
+    // while it is missing, the watch waits for it.
     std::string m_socket_path;
+    std::unique_ptr<SocketWatch> m_watch;
 };
 
 class [[nodiscard]] PulseLock {

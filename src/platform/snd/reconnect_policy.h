@@ -45,7 +45,10 @@ inline constexpr uint64_t healthy_connection_bytes = 32 * 1024;
 inline constexpr std::chrono::seconds network_silence_limit{10};
 
 // The sound server gone (restarted or crashed): tried again at once, then
-// every half second for as long as it takes. Waiting costs one timer.
+// every half second for as long as it takes. A server on this machine whose
+// socket has gone is not tried on the timer: its socket is watched for, and
+// a try made the moment it is back (the half second applies again should
+// that try fail).
 inline constexpr std::chrono::milliseconds sound_server_retry_delays[] = {0ms, 500ms};
 inline constexpr RetryPolicy sound_server_retry{sound_server_retry_delays, true};
 

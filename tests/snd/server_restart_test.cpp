@@ -155,6 +155,9 @@ TEST_F(SndServerRestart, AKnownClientIsHeardAfterTheServerIsBack) {
                            "2", "sine", "700", "vol", "0.5"}),
               0);
     sound_server("restart");
+    // The recording is under way before the tone starts, or only its end
+    // would be caught.
+    ASSERT_TRUE(wait_until([&] { return m_rec->frames() > 0; })) << "nothing recorded";
     // paplay writes at the server's pace.
     std::thread player([&] { run_command({"paplay", wav}); });
     size_t first = first_loud_from(0);

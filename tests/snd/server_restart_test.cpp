@@ -247,7 +247,7 @@ TEST_F(SndServerRestart, CallsMadeWhileTheServerIsAwayTakeEffectOnItsReturn) {
 }
 
 // Away for a while, the server is waited for without a wake-up (a timer
-// trying twice a second would wake the thread six times in three seconds),
+// trying twice a second would wake the thread eight times in four seconds),
 // and its return is heard at once all the same.
 TEST_F(SndServerRestart, IsWaitedForWithoutWakingAndHeardOnItsReturn) {
     Station station({"--audio", tone_mp3(1000, 5)});
@@ -259,14 +259,15 @@ TEST_F(SndServerRestart, IsWaitedForWithoutWakingAndHeardOnItsReturn) {
     // The server's going wakes the thread: what is counted is alive.
     EXPECT_TRUE(wait_until([&] { return sound_thread_sleeps() > before; }));
     const long away = sound_thread_sleeps();
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(4s);
     const long woken = sound_thread_sleeps() - away;
     sound_server("start");
-    std::printf("woke %ld times in three seconds away\n", woken);
-    // At most the first try, should it come after the count began.
-    EXPECT_LE(woken, 2) << "the thread woke " << woken << " times while the server was away";
+    std::printf("woke %ld times in four seconds away\n", woken);
+    // At most the first tries (a server that is going may still have its
+    // socket there for them), should they come after the count began.
+    EXPECT_LE(woken, 3) << "the thread woke " << woken << " times while the server was away";
     time_stream_back();
-    expect_heard(1000.0, full_peak, "after three seconds away");
+    expect_heard(1000.0, full_peak, "after four seconds away");
 }
 
 TEST_F(SndServerRestart, AStopWhileTheServerRestartsStaysStopped) {

@@ -246,8 +246,6 @@ void PulseContext::remember_server() {
     std::string first, second;
     const bool list = bool(configured >> first >> second);
     std::string path = list ? std::string() : local_socket(pa_context_get_server(m_context));
-    if (path != m_socket_path)
-        m_watch.reset();
     m_socket_path = std::move(path);
 }
 

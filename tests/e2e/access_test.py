@@ -12,19 +12,26 @@ descriptions, states and places on the screen, the channel box's items and
 selection, the title box's live-region attribute); Start pressed through its
 action gives the tone; the slider's value set to half gives half the level
 and moves the number; the title box tells each new title with a text-changed
-event; Tab moves the focus and a focus event follows. With the flags off it
-leaves the bus, and comes back when they are on again.
+event; Tab moves the focus and a focus event follows. The message boxes
+come into the tree as a desktop's own boxes: the about box a dialog, the
+error box of a channel that cannot be opened an alert, each named by its
+caption with its text and its OK, whose action closes it, and the focus
+goes back to the window. With the flags off it leaves the bus, and comes
+back when they are on again. A player whose station is down at its start
+shows the error box before its window: it is there for the reader too.
 
 Run with Debian's /usr/bin/python3, which has pyatspi."""
 
 import os
+import re
 import subprocess
 
 import pyatspi
 from gi.repository import GLib
 
-from e2e import (CLIENT_SIZE, COMBO, START, TITLE_BOX, VOLUME_BAR, Player, Recorder, check, log,
-                 make_tone, run_test, start_proxy, start_test_station, wait_for, window_info)
+from e2e import (CLIENT_SIZE, COMBO, START, TITLE_BOX, VOLUME_BAR, Player, Recorder, check,
+                 dead_port, log, make_tone, run_test, start_proxy, start_test_station, wait_for,
+                 window_info)
 
 TONE = 430.66
 CHANNELS = ["Основной", "БЕЗ ведущих", "Trance", "Rock"]
@@ -95,6 +102,30 @@ class Events:
             pyatspi.Registry.deregisterEventListener(self._heard, t)
 
 
+def check_box(app, role, caption, text):
+    """The box open beside the frame, read as the desktop's own box reads:
+    `role` named `caption`, its text (matching the pattern `text`) as a
+    label, its one button OK with the action "click", which has the focus.
+    Returns the box and its button."""
+    box = wait_for(lambda: app.childCount == 2 and app.getChildAtIndex(1), 30,
+                   "the %s box in the tree" % caption)
+    check((box.getRoleName(), box.name) == (role, caption),
+          "the box is %r" % ((box.getRoleName(), box.name),))
+    parts = [(c.getRoleName(), c.name) for c in (box.getChildAtIndex(i)
+                                                 for i in range(box.childCount))]
+    check(len(parts) == 2 and parts[0][0] == "label" and re.fullmatch(text, parts[0][1], re.S)
+          and parts[1] == ("push button", "OK"), "the %s box holds %s" % (caption, parts))
+    label, ok = box.getChildAtIndex(0), box.getChildAtIndex(1)
+    check(label.queryText().getText(0, -1) == parts[0][1], "the box's text as text")
+    action = ok.queryAction()
+    check([action.getName(i) for i in range(action.nActions)] == ["click"],
+          "OK's actions %s" % [action.getName(i) for i in range(action.nActions)])
+    wait_for(lambda: {"active", "modal", "showing"} <= states(box), 20,
+             "the %s box active (it is %s)" % (caption, sorted(states(box))))
+    wait_for(lambda: "focused" in states(ok), 20, "the focus on OK")
+    return box, ok
+
+
 def set_flags(on):
     """The accessibility flags, set as a screen reader sets them."""
     for flag in ("ScreenReaderEnabled", "IsEnabled"):
@@ -131,7 +162,8 @@ def body(s):
     _, ports = start_test_station(s, [tone], ["--title", "Song {n}", "--title-interval-ms",
                                               "3000"])
     url = "http://127.0.0.1:%d/128" % ports[0]
-    proxy = start_proxy(s, {0: url, 1: url})
+    dead = "http://127.0.0.1:%d/128" % dead_port()
+    proxy = start_proxy(s, {0: url, 1: url, 2: dead})
     # No screen reader: nothing of ATK in the player, nothing on the bus,
     # while the first titles come.
     set_flags(False)
@@ -267,6 +299,35 @@ def body(s):
     check(not from_labels, "events from labels: %s" % from_labels[:5])
     events.close()
 
+    # The boxes: the about box (Help pressed through its action), then the
+    # error box of a channel whose station cannot be reached. Each opens
+    # active with the focus on its OK, as the reader is told; OK's action
+    # closes it, it leaves the tree, and the focus is back in the window.
+    events = Events("object:state-changed:focused", "window:activate",
+                    "object:children-changed")
+    help_button = frame.getChildAtIndex(6)
+    boxes = (("dialog", "Справка", r"Радио VL v .*",
+              lambda: help_button.queryAction().doAction(0)),
+             ("alert", "Ошибка", r"Ошибка № \d+", lambda: selection.selectChild(2)))
+    for role, caption, text, open_box in boxes:
+        before = len(events.all())
+        check(open_box(), "opening the %s box refused" % caption)
+        box, ok = check_box(app, role, caption, text)
+        seen = lambda: [e[:3] for e in events.all()[before:]]
+        wait_for(lambda: ("window:activate", caption, role) in seen() and
+                 ("object:state-changed:focused", "OK", "push button") in seen(), 20,
+                 "the %s box's activation and OK's focus told (told: %s)" % (caption, seen()))
+        before = len(events.all())
+        check(ok.queryAction().doAction(0), "OK's action refused")
+        wait_for(lambda: app.childCount == 1, 20, "the %s box out of the tree" % caption)
+        wait_for(lambda: [e for e in seen() if e[0] == "window:activate" and e[1] == NAME], 20,
+                 "the window active again (told: %s)" % seen())
+        back = wait_for(lambda: [c.name for c in (frame.getChildAtIndex(i)
+                                                  for i in range(frame.childCount))
+                                 if "focused" in states(c)], 20, "a control focused again")
+        log("%s box: %s, OK's action closed it, focus back on %s" % (caption, role, back))
+    events.close()
+
     # Off: it leaves the bus; on again: it is back, whole.
     set_flags(False)
     wait_for(lambda: application(NAME) is None, 30, "the player to leave the bus")
@@ -276,6 +337,18 @@ def body(s):
     log("off: gone from the bus; on again: back")
 
     check(player.close(win) == 0, "radio-vl did not end cleanly")
+
+    # A station down at the start: the error box comes before the window,
+    # and the reader finds it as it is.
+    player = Player(s, http_proxy=start_proxy(s, {i: dead for i in range(4)}))
+    player.start()
+    app = wait_for(lambda: (lambda a: a is not None and a.childCount == 2 and a)(
+        application(NAME)), 60, "the second player on the bus with its box")
+    _, ok = check_box(app, "alert", "Ошибка", r"Ошибка № \d+")
+    check(ok.queryAction().doAction(0), "OK's action refused")
+    win = player.main_window(30)
+    log("the error box at the start: in the tree, its OK's action closed it")
+    check(player.close(win) == 0, "the second radio-vl did not end cleanly")
 
 
 if __name__ == "__main__":

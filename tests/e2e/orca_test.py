@@ -9,16 +9,17 @@ reads line by line.
 Orca is started first and shown to speak ("Screen reader on."), so a broken
 reader never passes for a silent player. Then the player: Orca says the
 window's name when it is shown, "Старт" and its role when Tab reaches
-Start, and each new title the station sends (the title box is a polite live
-region)."""
+Start, each new title the station sends (the title box is a polite live
+region), and the error box's caption and text when a channel whose station
+is down is picked; once the box is closed, the window again."""
 
 import os
 import re
 import signal
 import threading
 
-from e2e import (Player, activate, check, log, make_tone, run_test, start_proxy, start_test_station,
-                 wait_for)
+from e2e import (Player, activate, check, dead_port, log, make_tone, press_ok, run_test,
+                 start_proxy, start_test_station, wait_for, wait_window)
 
 TONE = 430.66
 # The utterance, then Orca's note on the voice.
@@ -103,7 +104,8 @@ def body(s):
     make_tone(s, tone, TONE)
     _, ports = start_test_station(s, [tone], ["--title", "Song {n}", "--title-interval-ms",
                                               "4000"])
-    proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0]})
+    proxy = start_proxy(s, {0: "http://127.0.0.1:%d/128" % ports[0],
+                            1: "http://127.0.0.1:%d/128" % dead_port()})
     player = Player(s, http_proxy=proxy)
     start = len(orca.said())
     player.start()
@@ -125,6 +127,19 @@ def body(s):
     win.key("space")
     said = orca.wait_said(lambda u: "Song " in u, "a new title", after=start, timeout=40)
     log("new title: %r" % said)
+
+    # A channel whose station is down: its error box is spoken, caption and
+    # text; closed, the window is spoken again.
+    start = len(orca.said())
+    win.pick_channel(1)
+    said = orca.wait_said(lambda u: "Ошибка" in u, "the error box's caption", after=start)
+    text = orca.wait_said(lambda u: re.search(r"Ошибка № \d+", u), "the error box's text",
+                          after=start)
+    log("error box: %r, %r" % (said, text))
+    start = len(orca.said())
+    press_ok(wait_window("Ошибка", 30))
+    said = orca.wait_said(lambda u: "Радио VL" in u, "the window's name again", after=start)
+    log("box closed: %r" % said)
     check(player.close(win) == 0, "radio-vl did not end cleanly")
     s.stop(orca.p)
 

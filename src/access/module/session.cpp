@@ -5,14 +5,18 @@
 // emission hooks on the objects' signals); the bridge runs on GLib's
 // default context, served from the FLTK loop (GlibLoop).
 //
-// The events a reader follows come from watching the controls: the focus
-// moving and the window's activation (checked once per pass of the loop),
-// the channel box's pick, the slider's position and the title box's text,
-// each told once the chain that changed it is over, as the window then
-// shows it. The labels change without telling: the clock would speak every
-// second. What the window shows when the session starts is told once the
-// registry has had time to take the application in: a reader ignores what
-// an application says before it knows it. GUI thread only.
+// The events a reader follows come from watching the controls and the
+// message boxes: a box opening or closing, the focus moving and a window's
+// activation (checked once per pass of the loop, a box's loop too), the
+// channel box's pick, the slider's position and the title box's text, each
+// told once the chain that changed it is over, as the window then shows it.
+// The labels change without telling: the clock would speak every second.
+// What the window shows when the session starts is told once the
+// accessibility registry lists the application among its children and the
+// bridge has put in the listeners its readers asked for, which it learns
+// from the registry after that: a reader ignores what an application says
+// before the registry has taken it in, and the bridge drops what no
+// listener has asked for yet. GUI thread only.
 
 #include "access/access_controls.h"
 #include "access/module/glib_loop.h"
@@ -25,6 +29,10 @@
 #include <FL/Fl.H>
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
+
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -35,11 +43,16 @@ namespace {
 class Session;
 Session* g_session = nullptr; // the one session, for ATK's utility class
 
-// The bridge's registration with the accessibility registry and its
-// readers' answers take a few round trips on the bus.
-constexpr double SettleSeconds = 1.0;
+// The registry is asked again this long after an answer that does not list
+// the application yet, at most this many times; then the events start
+// anyway.
+constexpr double RegistryAskAgainSeconds = 0.05;
+constexpr int RegistryAsks = 100;
+constexpr int RegistryAnswerMs = 5000;
 
 // ---------------------------------------------------------------- ATK's hooks
+
+void listenerAdded();
 
 struct Listener {
     guint signal;
@@ -63,6 +76,7 @@ guint addGlobalListener(GSignalEmissionHook hook, const gchar* eventType) {
             gulong h = g_signal_add_emission_hook(signal, 0, hook, g_strdup(eventType), g_free);
             id = g_nextListener++;
             g_listeners[id] = {signal, h};
+            listenerAdded();
         }
     }
     g_strfreev(parts);
@@ -121,7 +135,7 @@ public:
     }
 
     ~Session() {
-        Fl::remove_timeout(startChecks, this);
+        stopAskingRegistry();
         Fl::remove_check(check, this);
         Fl::remove_timeout(tellSoon, this);
         const AccessControls& c = m_tree.controls();
@@ -137,16 +151,20 @@ public:
         if (atk_bridge_adaptor_init(nullptr, nullptr) != 0)
             return false;
         m_bridge = true;
-        // The focus and the window's activation, checked at every pass of
-        // the loop once the application is known: a window already active
-        // is then told as it is.
-        Fl::add_timeout(SettleSeconds, startChecks, this);
+        // The boxes, the focus and the windows' activation, checked at every
+        // pass of the loop once the registry lists the application: a
+        // window already active is then told as it is. The bridge's
+        // registration waits on the context at a higher priority than an
+        // idle source, so the first question follows it on the bus, and
+        // the registry answers in turn.
+        m_bus = atspi_get_a11y_bus();
+        m_asking = g_idle_add(askRegistrySoon, this);
         m_loop->poke();
         return true;
     }
 
     void stop() {
-        Fl::remove_timeout(startChecks, this);
+        stopAskingRegistry();
         Fl::remove_check(check, this);
         if (m_bridge)
             atk_bridge_adaptor_cleanup();
@@ -211,22 +229,147 @@ private:
         m_loop->poke();
     }
 
-    static void startChecks(void* self) { Fl::add_check(check, self); }
+    // ------------------------------------------------ the registry's answer
+
+    static gboolean askRegistrySoon(gpointer self) {
+        auto* s = static_cast<Session*>(self);
+        s->m_asking = 0;
+        s->askRegistry();
+        return G_SOURCE_REMOVE;
+    }
+
+    static void askRegistryAgain(void* self) { static_cast<Session*>(self)->askRegistry(); }
+
+    // Is the application among the registry's children?
+    void askRegistry() {
+        DBusMessage* call =
+            m_bus ? dbus_message_new_method_call("org.a11y.atspi.Registry",
+                                                 "/org/a11y/atspi/accessible/root",
+                                                 "org.a11y.atspi.Accessible", "GetChildren")
+                  : nullptr;
+        if (!call || !dbus_connection_send_with_reply(m_bus, call, &m_pending, RegistryAnswerMs) ||
+            !m_pending || !dbus_pending_call_set_notify(m_pending, heardRegistry, this, nullptr)) {
+            if (call)
+                dbus_message_unref(call);
+            startChecks(); // no way to ask: as good as no registry
+            return;
+        }
+        dbus_message_unref(call);
+        ++m_asked;
+    }
+
+    static void heardRegistry(DBusPendingCall* pending, void* self) {
+        auto* s = static_cast<Session*>(self);
+        DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+        dbus_pending_call_unref(pending);
+        s->m_pending = nullptr;
+        bool listed = reply && s->listedIn(reply);
+        bool answered = reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+        if (reply)
+            dbus_message_unref(reply);
+        // A registry that cannot answer cannot take the application in
+        // either: nothing to wait for.
+        if (!answered || s->m_asked >= RegistryAsks) {
+            s->startChecks();
+        } else if (listed) {
+            s->m_listed = true;
+            s->listening();
+        } else {
+            Fl::add_timeout(RegistryAskAgainSeconds, askRegistryAgain, s);
+        }
+    }
+
+public:
+    // The bridge has put in a listener; the rest of its batch follows in
+    // the same call, so the checks start from the loop's next pass.
+    void listening() {
+        if (m_listed && !g_listeners.empty() && !m_checking) {
+            Fl::remove_timeout(startChecksSoon, this);
+            Fl::add_timeout(0.0, startChecksSoon, this);
+        }
+    }
+
+private:
+    static void startChecksSoon(void* self) { static_cast<Session*>(self)->startChecks(); }
+
+    // The children (a(so)): is one of them this application's root?
+    bool listedIn(DBusMessage* reply) const {
+        const char* self = dbus_bus_get_unique_name(m_bus);
+        DBusMessageIter it, list, child;
+        if (!self || !dbus_message_has_signature(reply, "a(so)") ||
+            !dbus_message_iter_init(reply, &it))
+            return false;
+        for (dbus_message_iter_recurse(&it, &list);
+             dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT;
+             dbus_message_iter_next(&list)) {
+            const char* name = nullptr;
+            dbus_message_iter_recurse(&list, &child);
+            dbus_message_iter_get_basic(&child, &name);
+            if (name && std::strcmp(name, self) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    void stopAskingRegistry() {
+        if (m_asking)
+            g_source_remove(m_asking);
+        m_asking = 0;
+        Fl::remove_timeout(askRegistryAgain, this);
+        Fl::remove_timeout(startChecksSoon, this);
+        if (m_pending) {
+            dbus_pending_call_cancel(m_pending);
+            dbus_pending_call_unref(m_pending);
+            m_pending = nullptr;
+        }
+    }
+
+    void startChecks() {
+        if (m_checking)
+            return;
+        m_checking = true;
+        Fl::add_check(check, this);
+        m_loop->poke();
+    }
+
+    // ------------------------------------------------ boxes, windows, focus
 
     static void check(void* self) { static_cast<Session*>(self)->checkFocus(); }
 
     void checkFocus() {
-        const AccessControls& c = m_tree.controls();
-        bool active = windowActive(c);
+        AtkObject* root = m_tree.root();
+        std::vector<Node*> opened = m_tree.addOpenBoxes();
+        for (Node* box : opened) {
+            g_signal_emit_by_name(root, "children-changed::add", box->index, box->atk);
+            g_signal_emit_by_name(box->atk, "create");
+        }
+        std::vector<Node*> closed = m_tree.closedBoxes();
+        // The window with the desktop's focus (FLTK keeps a focus widget
+        // only while it has), and the control it focuses.
+        Node* active = m_tree.windowNode(Fl::focus());
+        if (active == m_tree.frame() && !windowActive(m_tree.controls()))
+            active = nullptr;
         Node* focus = active ? m_tree.focusNode(Fl::focus()) : nullptr;
-        if (active == m_active && focus == m_focus)
+        if (opened.empty() && closed.empty() && active == m_active && focus == m_focus)
             return;
-        AtkObject* frame = m_tree.frame()->atk;
         if (m_focus && m_focus != focus)
             atk_object_notify_state_change(m_focus->atk, ATK_STATE_FOCUSED, FALSE);
-        if (active != m_active) {
-            atk_object_notify_state_change(frame, ATK_STATE_ACTIVE, active);
-            g_signal_emit_by_name(frame, active ? "activate" : "deactivate");
+        if (m_active && m_active != active) {
+            atk_object_notify_state_change(m_active->atk, ATK_STATE_ACTIVE, FALSE);
+            g_signal_emit_by_name(m_active->atk, "deactivate");
+        }
+        for (Node* box : closed) {
+            g_signal_emit_by_name(box->atk, "destroy");
+            g_signal_emit_by_name(root, "children-changed::remove", box->index, box->atk);
+            if (m_focus && m_focus->parent == box)
+                m_focus = nullptr;
+            if (m_active == box)
+                m_active = nullptr;
+            m_tree.removeBox(box);
+        }
+        if (active && active != m_active) {
+            atk_object_notify_state_change(active->atk, ATK_STATE_ACTIVE, TRUE);
+            g_signal_emit_by_name(active->atk, "activate");
         }
         if (focus && (focus != m_focus || active != m_active)) {
             atk_object_notify_state_change(focus->atk, ATK_STATE_FOCUSED, TRUE);
@@ -242,7 +385,13 @@ private:
     Tree m_tree;
     std::unique_ptr<GlibLoop> m_loop;
     bool m_bridge = false;
-    bool m_active = false;
+    DBusConnection* m_bus = nullptr;      // the bridge's, to the registry
+    guint m_asking = 0;                   // the first question, waiting for the loop
+    DBusPendingCall* m_pending = nullptr; // a question on its way
+    int m_asked = 0;
+    bool m_listed = false;    // among the registry's children
+    bool m_checking = false;  // the checks run
+    Node* m_active = nullptr; // the frame or a box: the window with the desktop's focus
     Node* m_focus = nullptr;
     int m_channel = -1;
     std::string m_channelName;
@@ -252,6 +401,11 @@ private:
 
 AtkObject* getRoot() {
     return g_session ? g_session->root() : nullptr;
+}
+
+void listenerAdded() {
+    if (g_session)
+        g_session->listening();
 }
 
 } // namespace

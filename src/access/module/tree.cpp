@@ -11,6 +11,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,14 @@ struct RvlAccessibleClass {
 
 AtkObjectClass* g_atkObjectClass = nullptr; // AtkObject's own methods
 
+// What the objects of a closed box (or of an ended session) point to: a
+// reader may still hold them and ask, and hears that they are gone.
+Node g_gone = [] {
+    Node n;
+    n.kind = NodeKind::Gone;
+    return n;
+}();
+
 Node* nodeOf(gpointer object) {
     return reinterpret_cast<RvlAccessible*>(object)->node;
 }
@@ -52,6 +61,7 @@ const gchar* keep(Node* n, std::string text) {
 
 const gchar* getName(AtkObject* object) {
     Node* n = nodeOf(object);
+    const OpenMessageBox* box = boxOf(n);
     switch (n->kind) {
     case NodeKind::Application:
         return kProgramName;
@@ -70,7 +80,14 @@ const gchar* getName(AtkObject* object) {
     case NodeKind::Item:
     case NodeKind::Label:
     case NodeKind::News:
+    case NodeKind::BoxText:
         return keep(n, nodeText(n));
+    case NodeKind::Box:
+        return keep(n, box ? *box->caption : "");
+    case NodeKind::BoxButton:
+        return keep(n, box && box->ok->label() ? box->ok->label() : "");
+    case NodeKind::Gone:
+        return "";
     }
     return "";
 }
@@ -100,12 +117,58 @@ bool focused(const Node* n) {
     return f && Fl::focus() && (Fl::focus() == f || f->contains(Fl::focus()));
 }
 
+void addBoxStates(const Node* n, AtkStateSet* set) {
+    auto add = [set](AtkStateType s) { atk_state_set_add_state(set, s); };
+    const OpenMessageBox* box = boxOf(n);
+    if (!box) {
+        add(ATK_STATE_DEFUNCT);
+        return;
+    }
+    add(ATK_STATE_ENABLED);
+    add(ATK_STATE_SENSITIVE);
+    if (box->window->shown() && box->window->visible()) {
+        add(ATK_STATE_VISIBLE);
+        add(ATK_STATE_SHOWING);
+    }
+    Fl_Widget* focus = Fl::focus();
+    switch (n->kind) {
+    case NodeKind::Box:
+        add(ATK_STATE_MODAL);
+        if (focus && focus->top_window() == box->window)
+            add(ATK_STATE_ACTIVE);
+        break;
+    case NodeKind::BoxText:
+        add(ATK_STATE_MULTI_LINE);
+        break;
+    case NodeKind::BoxButton:
+        add(ATK_STATE_FOCUSABLE);
+        add(ATK_STATE_DEFAULT);
+        if (focus == box->ok)
+            add(ATK_STATE_FOCUSED);
+        break;
+    default:
+        break;
+    }
+}
+
 AtkStateSet* refStateSet(AtkObject* object) {
     Node* n = nodeOf(object);
     AtkStateSet* set = g_atkObjectClass->ref_state_set(object);
+    auto add = [set](AtkStateType s) { atk_state_set_add_state(set, s); };
+    switch (n->kind) {
+    case NodeKind::Gone:
+        add(ATK_STATE_DEFUNCT);
+        return set;
+    case NodeKind::Box:
+    case NodeKind::BoxText:
+    case NodeKind::BoxButton:
+        addBoxStates(n, set);
+        return set;
+    default:
+        break;
+    }
     const AccessControls& c = n->tree->controls();
     Fl_Double_Window* window = shownWindow(c);
-    auto add = [set](AtkStateType s) { atk_state_set_add_state(set, s); };
     switch (n->kind) {
     case NodeKind::Application:
         return set;
@@ -208,11 +271,30 @@ void classInit(gpointer klass, gpointer) {
 
 // ---------------------------------------------------------------- interfaces
 
-// The widget whose place the node has, and its window.
+// The widget whose place the node has.
 Fl_Widget* placeOf(const Node* n) {
-    if (n->kind == NodeKind::Frame)
+    const OpenMessageBox* box = boxOf(n);
+    switch (n->kind) {
+    case NodeKind::Frame:
         return shownWindow(n->tree->controls());
-    return n->control ? n->control->widget() : nullptr;
+    case NodeKind::Box:
+        return box ? box->window : nullptr;
+    case NodeKind::BoxText:
+        return box ? box->text : nullptr;
+    case NodeKind::BoxButton:
+        return box ? box->ok : nullptr;
+    default:
+        return n->control ? n->control->widget() : nullptr;
+    }
+}
+
+// The shown window the node is in.
+Fl_Window* windowOf(const Node* n) {
+    if (n->kind == NodeKind::Gone)
+        return nullptr;
+    if (const OpenMessageBox* box = boxOf(n))
+        return box->window->shown() ? box->window : nullptr;
+    return shownWindow(n->tree->controls());
 }
 
 void getExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
@@ -220,12 +302,12 @@ void getExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
     Node* n = nodeOf(component);
     *x = *y = *width = *height = -1;
     Fl_Widget* w = placeOf(n);
-    Fl_Double_Window* window = shownWindow(n->tree->controls());
+    Fl_Window* window = windowOf(n);
     if (!w || !window)
         return;
     // FLTK keeps a control's place in its window's client area, and the
     // window's own place on the screen.
-    bool frame = n->kind == NodeKind::Frame;
+    bool frame = w == window;
     int left = frame ? 0 : w->x(), top = frame ? 0 : w->y();
     if (coords == ATK_XY_SCREEN) {
         left += window->x();
@@ -239,6 +321,17 @@ void getExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
 
 gboolean grabFocus(AtkComponent* component) {
     Node* n = nodeOf(component);
+    if (n->kind == NodeKind::BoxButton && boxOf(n)) {
+        unsigned serial = n->box;
+        n->tree->presses().queue(
+            [serial] {
+                for (const OpenMessageBox& b : openMessageBoxes())
+                    if (b.serial == serial)
+                        b.ok->take_focus();
+            },
+            serial);
+        return TRUE;
+    }
     if (!n->control || !n->control->focusWidget())
         return FALSE;
     THIWin* c = n->control;
@@ -267,8 +360,22 @@ const gchar* getActionName(AtkAction*, gint i) {
 
 gboolean doAction(AtkAction* action, gint i) {
     Node* n = nodeOf(action);
-    if (i != 0)
+    if (i != 0 || n->kind == NodeKind::Gone)
         return FALSE;
+    if (n->kind == NodeKind::BoxButton) {
+        // As the button's click: the box closes and its caller goes on.
+        unsigned serial = n->box;
+        if (!boxOf(n))
+            return FALSE;
+        n->tree->presses().queue(
+            [serial] {
+                for (const OpenMessageBox& b : openMessageBoxes())
+                    if (b.serial == serial)
+                        b.ok->do_callback();
+            },
+            serial);
+        return TRUE;
+    }
     THIButton* button = control<THIButton>(n);
     n->tree->presses().queue([button] { button->press(); });
     return TRUE;
@@ -524,6 +631,14 @@ KindInfo kindInfo(NodeKind kind) {
         return {"RvlLabel", Component | Text, ATK_ROLE_LABEL};
     case NodeKind::Animation:
         return {"RvlAnimation", Component, ATK_ROLE_ANIMATION};
+    case NodeKind::Box: // an alert, or a dialog: see addOpenBoxes
+        return {"RvlBox", Component | Window, ATK_ROLE_DIALOG};
+    case NodeKind::BoxText:
+        return {"RvlLabel", Component | Text, ATK_ROLE_LABEL};
+    case NodeKind::BoxButton:
+        return {"RvlButton", Component | Action, ATK_ROLE_PUSH_BUTTON};
+    case NodeKind::Gone:
+        break;
     }
     return {"RvlApplication", 0, ATK_ROLE_UNKNOWN};
 }
@@ -536,10 +651,10 @@ Presses::~Presses() {
     Fl::remove_timeout(run, this);
 }
 
-void Presses::queue(std::function<void()> press) {
+void Presses::queue(std::function<void()> press, unsigned box) {
     if (m_waiting.size() >= MaxWaitingPresses)
         return;
-    m_waiting.push_back(std::move(press));
+    m_waiting.push_back({std::move(press), box});
     Fl::remove_timeout(run, this);
     Fl::add_timeout(0.0, run, this);
 }
@@ -548,21 +663,27 @@ void Presses::run(void* self) {
     auto* p = static_cast<Presses*>(self);
     if (p->m_waiting.empty())
         return;
-    std::function<void()> press = std::move(p->m_waiting.front());
+    Press press = std::move(p->m_waiting.front());
     p->m_waiting.pop_front();
     if (!p->m_waiting.empty())
         Fl::add_timeout(0.0, run, self);
-    // While a message box holds the window, a hand cannot reach the controls.
-    if (!p->m_window->window() || Fl::modal())
+    // While a message box holds the window, a hand cannot reach the
+    // controls, nor any box but the innermost.
+    if (press.box) {
+        const auto& boxes = openMessageBoxes();
+        if (boxes.empty() || boxes.back().serial != press.box || Fl::modal() != boxes.back().window)
+            return;
+    } else if (!p->m_window->window() || Fl::modal()) {
         return;
-    press();
+    }
+    press.run();
 }
 
 // ---------------------------------------------------------------- Tree
 
 Tree::Tree(const AccessControls& controls) : m_controls(controls), m_presses(controls.window) {
-    Node* app = add(NodeKind::Application, nullptr, nullptr);
-    m_frame = add(NodeKind::Frame, controls.window, app);
+    m_app = add(NodeKind::Application, nullptr, nullptr);
+    m_frame = add(NodeKind::Frame, controls.window, m_app);
     const AccessControls& c = controls;
     m_slider = add(NodeKind::Slider, c.volume, m_frame);
     add(NodeKind::Label, c.volumeNumber, m_frame);
@@ -583,9 +704,65 @@ Tree::Tree(const AccessControls& controls) : m_controls(controls), m_presses(con
 Tree::~Tree() {
     // Children first: each holds its parent.
     for (auto n = m_nodes.rbegin(); n != m_nodes.rend(); ++n) {
-        reinterpret_cast<RvlAccessible*>((*n)->atk)->node = nullptr;
+        reinterpret_cast<RvlAccessible*>((*n)->atk)->node = &g_gone;
         g_object_unref((*n)->atk);
     }
+}
+
+std::vector<Node*> Tree::closedBoxes() const {
+    std::vector<Node*> closed;
+    for (Node* n : m_app->children)
+        if (n->kind == NodeKind::Box && !boxOf(n))
+            closed.push_back(n);
+    return closed;
+}
+
+void Tree::removeBox(Node* box) {
+    auto& siblings = m_app->children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), box));
+    for (size_t i = 0; i < siblings.size(); ++i)
+        siblings[i]->index = static_cast<int>(i);
+    // The box's nodes were added together, its window first.
+    auto first = std::find_if(m_nodes.begin(), m_nodes.end(),
+                              [box](const auto& n) { return n.get() == box; });
+    auto last = first + 1 + static_cast<std::ptrdiff_t>(box->children.size());
+    for (auto n = last; n != first;) {
+        --n;
+        reinterpret_cast<RvlAccessible*>((*n)->atk)->node = &g_gone;
+        g_object_unref((*n)->atk);
+    }
+    m_nodes.erase(first, last);
+}
+
+std::vector<Node*> Tree::addOpenBoxes() {
+    std::vector<Node*> added;
+    for (const OpenMessageBox& b : openMessageBoxes()) {
+        auto known = [&b](const Node* n) { return n->box == b.serial; };
+        if (std::any_of(m_app->children.begin(), m_app->children.end(), known))
+            continue;
+        // An error or a warning is an alert, as the desktop's own box is.
+        Node* box = add(NodeKind::Box, nullptr, m_app);
+        bool alert = b.icon == BoxIcon::Error || b.icon == BoxIcon::Warning;
+        box->atk->role = alert ? ATK_ROLE_ALERT : ATK_ROLE_DIALOG;
+        box->box = b.serial;
+        add(NodeKind::BoxText, nullptr, box)->box = b.serial;
+        add(NodeKind::BoxButton, nullptr, box)->box = b.serial;
+        added.push_back(box);
+    }
+    return added;
+}
+
+Node* Tree::windowNode(Fl_Widget* widget) const {
+    Fl_Window* top = widget ? widget->top_window() : nullptr;
+    if (!top)
+        return nullptr;
+    if (top == shownWindow(m_controls))
+        return m_frame;
+    for (Node* n : m_app->children)
+        if (const OpenMessageBox* b = n->kind == NodeKind::Box ? boxOf(n) : nullptr;
+            b && b->window == top)
+            return n;
+    return nullptr;
 }
 
 Node* Tree::add(NodeKind kind, THIWin* control, Node* parent) {
@@ -613,6 +790,11 @@ Node* Tree::focusNode(Fl_Widget* widget) const {
     if (!widget)
         return nullptr;
     for (const auto& n : m_nodes) {
+        if (n->kind == NodeKind::BoxButton) {
+            if (const OpenMessageBox* b = boxOf(n.get()); b && b->ok == widget)
+                return n.get();
+            continue;
+        }
         Fl_Widget* f =
             n->control && n->kind != NodeKind::Frame ? n->control->focusWidget() : nullptr;
         if (f && (f == widget || f->contains(widget)))
@@ -621,7 +803,22 @@ Node* Tree::focusNode(Fl_Widget* widget) const {
     return nullptr;
 }
 
+const OpenMessageBox* boxOf(const Node* n) {
+    if (!n->box)
+        return nullptr;
+    for (const OpenMessageBox& b : openMessageBoxes())
+        if (b.serial == n->box)
+            return &b;
+    return nullptr;
+}
+
 std::string nodeText(const Node* n) {
+    if (n->kind == NodeKind::Gone)
+        return "";
+    if (n->kind == NodeKind::BoxText) {
+        const OpenMessageBox* box = boxOf(n);
+        return box ? *box->shownText : "";
+    }
     const AccessControls& c = n->tree->controls();
     switch (n->kind) {
     case NodeKind::Combo:

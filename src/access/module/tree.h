@@ -1,8 +1,11 @@
 // The window as ATK objects: one node per accessible object, each with the
-// control it reads. The tree is fixed for the session: the application,
-// its frame (the main window), and the window's controls in their order of
-// creation; the channel box holds its list of channels, the title box a
-// notice that shows each new title.
+// control it reads. The application holds its frame (the main window), and
+// the window's controls in their order of creation; the channel box holds
+// its list of channels, the title box a notice that shows each new title.
+// Beside the frame, each message box open now, as a desktop's own box
+// reads: an alert (an error or a warning) or a dialog, named by its
+// caption, holding its text and its "OK" button. The frame's part is fixed
+// for the session; the boxes come and go with the boxes (syncBoxes).
 //
 // Every answer is read from the controls when it is asked for, so it is
 // what the window shows now; every action is queued and pressed from the
@@ -10,6 +13,7 @@
 #pragma once
 
 #include "access/access_controls.h"
+#include "platform/ui/message_box.h"
 
 #include <atk/atk.h>
 
@@ -34,6 +38,10 @@ enum class NodeKind : uint8_t {
     News,  // the title box's notice of a new title, for readers that speak notices
     Label,
     Animation,
+    Box,       // a message box's window
+    BoxText,   // its text
+    BoxButton, // its "OK"
+    Gone,      // what a closed box's objects answer while readers still hold them
 };
 
 class Tree;
@@ -43,25 +51,33 @@ struct Node {
     THIWin* control = nullptr; // null for the application, the list and its items
     Node* parent = nullptr;
     std::vector<Node*> children;
-    int index = 0; // in the parent
-    int item = -1; // an item's channel
+    int index = 0;    // in the parent
+    int item = -1;    // an item's channel
+    unsigned box = 0; // a box's node: the open box's serial
     AtkObject* atk = nullptr;
     Tree* tree = nullptr;
     std::string cache; // the last name or text handed out
 };
 
-// Presses wait for the loop, one per pass, as clicks come; none while a
-// message box holds the window.
+// Presses wait for the loop, one per pass, as clicks come, and reach only
+// the window that takes input: the main window's controls none while a
+// message box holds it, a box's button only while that box is the
+// innermost one open.
 class Presses {
 public:
     explicit Presses(THIMainForm* window) : m_window(window) {}
     ~Presses();
-    void queue(std::function<void()> press);
+    // `box`: the serial of the box whose button it presses; 0: the window's.
+    void queue(std::function<void()> press, unsigned box = 0);
 
 private:
+    struct Press {
+        std::function<void()> run;
+        unsigned box;
+    };
     static void run(void* self);
     THIMainForm* m_window;
-    std::deque<std::function<void()>> m_waiting;
+    std::deque<Press> m_waiting;
 };
 
 class Tree {
@@ -82,6 +98,15 @@ public:
     Node* news() const { return m_news; }
     // The node whose control takes the focus through `widget`; null: none.
     Node* focusNode(Fl_Widget* widget) const;
+    // The frame or the box whose window `widget` is in; null: none.
+    Node* windowNode(Fl_Widget* widget) const;
+
+    // The boxes' windows in the tree whose box has closed.
+    std::vector<Node*> closedBoxes() const;
+    // Takes a closed box's nodes out; its objects answer as gone from now on.
+    void removeBox(Node* box);
+    // Adds the boxes open now that the tree lacks; returns their windows.
+    std::vector<Node*> addOpenBoxes();
 
 private:
     Node* add(NodeKind kind, THIWin* control, Node* parent);
@@ -89,6 +114,7 @@ private:
     AccessControls m_controls;
     Presses m_presses;
     std::vector<std::unique_ptr<Node>> m_nodes;
+    Node* m_app = nullptr;
     Node* m_frame = nullptr;
     Node* m_combo = nullptr;
     Node* m_slider = nullptr;
@@ -96,6 +122,8 @@ private:
     Node* m_news = nullptr;
 };
 
+// The open box a box's node reads; null once it has closed.
+const OpenMessageBox* boxOf(const Node* node);
 // What the controls show, as the events compare it.
 std::string nodeText(const Node* node);
 // The window is shown and has the desktop's focus.

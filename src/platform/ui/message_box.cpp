@@ -20,8 +20,8 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -34,7 +34,8 @@ namespace {
 
 MessageBoxHook g_hook;
 MessageBoxWatcher g_watcher;
-std::vector<Fl_Window*> g_openBoxes; // innermost last
+std::vector<OpenMessageBox> g_openBoxes; // innermost last
+unsigned g_lastSerial = 0;
 Fl_Event_Dispatch g_nextDispatch = nullptr;
 bool g_closeWaiting = false; // the main window was asked to close while a box held it
 
@@ -219,10 +220,10 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
     if (hasIcon)
         new IconBox(margin, margin, icon);
     int textY = margin + (hasIcon && textH < iconSize ? (iconSize - textH) / 2 : 0);
-    new TextBox(textX, textY, width - textX - margin, upperH - textY - margin / 2, text, font,
-                size);
-    auto* ok = new OkButton(width - margin - buttonW, upperH + px(ButtonPad), buttonW, px(ButtonH),
-                            "OK");
+    auto* textBox = new TextBox(textX, textY, width - textX - margin, upperH - textY - margin / 2,
+                                text, font, size);
+    auto* ok =
+        new OkButton(width - margin - buttonW, upperH + px(ButtonPad), buttonW, px(ButtonH), "OK");
     ok->labelfont(font);
     ok->labelsize(size);
     ok->callback(closeBox);
@@ -238,10 +239,11 @@ int runBox(const std::string& rawText, const std::string& caption, BoxIcon icon)
         win.position(sx + (sw - width) / 2, sy + (sh - height) / 2);
     win.show();
     ok->take_focus();
-    g_openBoxes.push_back(&win);
+    g_openBoxes.push_back({++g_lastSerial, &win, textBox, ok, &caption, &text, icon});
     while (win.shown())
         Fl::wait();
-    g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), &win));
+    g_openBoxes.erase(std::find_if(g_openBoxes.begin(), g_openBoxes.end(),
+                                   [&win](const OpenMessageBox& b) { return b.window == &win; }));
     if (g_closeWaiting && g_openBoxes.empty())
         Fl::add_timeout(0.0, closeAfterBoxes);
     return 1;
@@ -258,8 +260,12 @@ int showMessageBox(const std::string& text, const std::string& caption, BoxIcon 
 }
 
 void closeMessageBoxes() {
-    for (Fl_Window* box : g_openBoxes)
-        box->hide();
+    for (const OpenMessageBox& box : g_openBoxes)
+        box.window->hide();
+}
+
+const std::vector<OpenMessageBox>& openMessageBoxes() {
+    return g_openBoxes;
 }
 
 void setMessageBoxHook(MessageBoxHook hook) {

@@ -6,6 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+class Fl_Widget;
+class Fl_Window;
 
 enum class BoxIcon { None, Error, Warning, Information, Question };
 
@@ -29,3 +33,18 @@ void setMessageBoxHook(MessageBoxHook hook);
 // whoever must know that one came up; null for none.
 using MessageBoxWatcher = std::function<void(BoxIcon icon)>;
 void setMessageBoxWatcher(MessageBoxWatcher watcher);
+
+// A box open now, as a screen reader reads it: its window, what it shows and
+// its one button. Valid while the box is open; `serial` tells a box from
+// any earlier one.
+struct OpenMessageBox {
+    unsigned serial;
+    Fl_Window* window;
+    Fl_Widget* text;
+    Fl_Widget* ok;
+    const std::string* caption;
+    const std::string* shownText; // as messageBoxDisplayText gives it
+    BoxIcon icon;
+};
+// The boxes open now, innermost last. GUI thread only.
+const std::vector<OpenMessageBox>& openMessageBoxes();

@@ -319,19 +319,19 @@ void getExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
     *height = w->h();
 }
 
+// Queues `act` on a box's OK, run while that box is the innermost one open
+// (see Presses), so on the last box open then.
+gboolean queueOnOk(const Node* n, void (*act)(Fl_Widget* ok)) {
+    if (!boxOf(n))
+        return FALSE;
+    n->tree->presses().queue([act] { act(openMessageBoxes().back().ok); }, n->box);
+    return TRUE;
+}
+
 gboolean grabFocus(AtkComponent* component) {
     Node* n = nodeOf(component);
-    if (n->kind == NodeKind::BoxButton && boxOf(n)) {
-        unsigned serial = n->box;
-        n->tree->presses().queue(
-            [serial] {
-                for (const OpenMessageBox& b : openMessageBoxes())
-                    if (b.serial == serial)
-                        b.ok->take_focus();
-            },
-            serial);
-        return TRUE;
-    }
+    if (n->kind == NodeKind::BoxButton)
+        return queueOnOk(n, [](Fl_Widget* ok) { ok->take_focus(); });
     if (!n->control || !n->control->focusWidget())
         return FALSE;
     THIWin* c = n->control;
@@ -362,20 +362,9 @@ gboolean doAction(AtkAction* action, gint i) {
     Node* n = nodeOf(action);
     if (i != 0 || n->kind == NodeKind::Gone)
         return FALSE;
-    if (n->kind == NodeKind::BoxButton) {
-        // As the button's click: the box closes and its caller goes on.
-        unsigned serial = n->box;
-        if (!boxOf(n))
-            return FALSE;
-        n->tree->presses().queue(
-            [serial] {
-                for (const OpenMessageBox& b : openMessageBoxes())
-                    if (b.serial == serial)
-                        b.ok->do_callback();
-            },
-            serial);
-        return TRUE;
-    }
+    // As the button's click: the box closes and its caller goes on.
+    if (n->kind == NodeKind::BoxButton)
+        return queueOnOk(n, [](Fl_Widget* ok) { ok->do_callback(); });
     THIButton* button = control<THIButton>(n);
     n->tree->presses().queue([button] { button->press(); });
     return TRUE;

@@ -58,6 +58,23 @@ TEST(StreamDecoder, AConnectionIsHeardFromItsFirstWholeFrameOnWhereverItStarts) 
     }
 }
 
+TEST(StreamDecoder, ABurstThatComesInSeveralReadsIsHeardFromItsFirstWholeFrameToo) {
+    // An open decodes the first frame as soon as it is whole, from the first
+    // read of the burst; the rest of the burst comes before Play writes it.
+    std::vector<char> mp3 = read_file(snd_test::tone_mp3(1000, 3, 44100, 2, 0.1));
+    const int programme = int(0.1 * 32767);
+    const size_t start = 1400, first_read = 1400;
+    snd::StreamDecoder decoder;
+    decoder.append(mp3.data() + start, first_read);
+    ASSERT_TRUE(decoder.frame_at_hand());
+    decoder.append(mp3.data() + start + first_read, mp3.size() - start - first_read);
+    int head = 0;
+    std::vector<int> peaks = frame_peaks(decoder, &head);
+    ASSERT_GT(peaks.size(), 40u);
+    EXPECT_GT(head, programme / 2);
+    EXPECT_LE(*std::max_element(peaks.begin(), peaks.end()), programme * 110 / 100);
+}
+
 TEST(StreamDecoder, AConnectionThatComesAtThePaceOfTheClockKeepsEveryFrame) {
     // A frame's worth at a time, each decoded as it comes, as a station
     // without a burst sends it: nothing is at hand to make up for a frame

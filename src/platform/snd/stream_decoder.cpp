@@ -20,6 +20,10 @@ constexpr int max_frames_dropped_at_join = 4;
 // and a stream that comes at the pace of the clock is not left short.
 constexpr size_t first_drop_cushion_divisor = 4;
 
+bool has_sound(const int16_t* pcm, size_t samples) {
+    return std::any_of(pcm, pcm + samples, [](int16_t v) { return v != 0; });
+}
+
 } // namespace
 
 void StreamDecoder::append(const char* data, size_t size) {
@@ -36,6 +40,7 @@ void StreamDecoder::clear() {
     m_joins.clear();
     m_frames_to_drop = 0;
     m_first_connection = true;
+    m_start_undecided = false;
     m_pcm.clear();
     m_pcm_pos = 0;
     m_decoder.reset();
@@ -52,9 +57,26 @@ size_t StreamDecoder::frames_left() const {
 
 void StreamDecoder::consume(size_t frames) {
     m_pcm_pos = std::min(m_pcm.size(), m_pcm_pos + frames * size_t(m_format.channels));
+    // Once anything of it has been written, the opening stays as it is.
+    if (frames > 0)
+        m_start_undecided = false;
+}
+
+bool StreamDecoder::has_cushion() const {
+    return buffered() >= byte_rate() / first_drop_cushion_divisor;
 }
 
 bool StreamDecoder::frame_at_hand() {
+    // The first frame came before the audio behind it (a burst arrives in
+    // several reads, and an open decodes as soon as a frame is whole): if
+    // that audio has come by the time the frame is to be written, the
+    // opening is dropped after all, this frame counting as its first.
+    if (m_start_undecided && m_pcm_pos == 0 && has_cushion()) {
+        m_start_undecided = false;
+        m_frames_to_drop =
+            has_sound(m_pcm.data(), m_pcm.size()) ? 0 : max_frames_dropped_at_join - 1;
+        m_pcm.clear();
+    }
     return m_pcm_pos < m_pcm.size() || decode_next();
 }
 
@@ -65,14 +87,15 @@ bool StreamDecoder::decode_next() {
         Mp3Decoder::Status status = m_decoder.decode(pcm, frames);
         if (status == Mp3Decoder::Status::Frame && m_first_connection) {
             m_first_connection = false;
-            if (buffered() >= byte_rate() / first_drop_cushion_divisor)
+            if (has_cushion())
                 m_frames_to_drop = max_frames_dropped_at_join;
+            else
+                m_start_undecided = true;
         }
         if (status == Mp3Decoder::Status::Frame && m_frames_to_drop > 0) {
             // Dropped up to and with the first frame that has sound.
             --m_frames_to_drop;
-            size_t samples = frames * size_t(m_decoder.format().channels);
-            if (std::any_of(pcm, pcm + samples, [](int16_t v) { return v != 0; }))
+            if (has_sound(pcm, frames * size_t(m_decoder.format().channels)))
                 m_frames_to_drop = 0;
             continue;
         }
@@ -92,6 +115,7 @@ bool StreamDecoder::decode_next() {
             m_joins.pop_front();
             m_decoder.reset();
             m_first_connection = false;
+            m_start_undecided = false;
             m_frames_to_drop = max_frames_dropped_at_join;
             continue;
         }

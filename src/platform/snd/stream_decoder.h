@@ -52,6 +52,7 @@ public:
 
 private:
     bool decode_next();
+    bool has_cushion() const;
 
     Mp3Decoder m_decoder;
     std::vector<char> m_buffer; // compressed audio from m_buffer_pos on
@@ -59,8 +60,11 @@ private:
     // Where in m_buffer one connection's audio ends and the next one's
     // begins, oldest first.
     std::deque<size_t> m_joins;
-    int m_frames_to_drop{0}; // decoded after a join, before the decoder has its bearings
+    int m_frames_to_drop{0};       // decoded after a join, before the decoder has its bearings
     bool m_first_connection{true}; // no frame decoded since the start or a clear
+    // The first connection's first frame was kept for want of audio behind
+    // it, and nothing of it has been written yet.
+    bool m_start_undecided{false};
     size_t m_probe_bytes{0};
     std::vector<int16_t> m_pcm; // the decoded frame being written
     size_t m_pcm_pos{0};

@@ -97,10 +97,19 @@ protected:
         m_stream_back =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_back);
     }
+    // A recording of the server is under way (none when the world could
+    // not start the server again).
+    bool recording() {
+        if (!m_rec)
+            ADD_FAILURE() << "nothing is recorded: the sound server did not come back";
+        return m_rec != nullptr;
+    }
     // The first frame from `from` on louder than the threshold, waiting for
     // it at most `bound`; npos when none came.
     size_t first_loud_from(size_t from, std::chrono::milliseconds bound = 10s) {
         size_t found = std::string::npos;
+        if (!recording())
+            return found;
         wait_until(
             [&] {
                 size_t have = m_rec->frames();
@@ -136,6 +145,8 @@ protected:
         EXPECT_NEAR(peak_of(heard), peak, peak / 6) << when;
     }
     void expect_silent_for(std::chrono::seconds span, const char* when) {
+        if (!recording())
+            return;
         size_t mark = m_rec->frames();
         std::vector<int16_t> heard = m_rec->left(mark, size_t(span.count()) * rate);
         ASSERT_GE(heard.size(), size_t(span.count()) * rate / 2) << "the recording stopped";
@@ -157,6 +168,7 @@ TEST_F(SndServerRestart, AKnownClientIsHeardAfterTheServerIsBack) {
     sound_server("restart");
     // The recording is under way before the tone starts, or only its end
     // would be caught.
+    ASSERT_TRUE(recording());
     ASSERT_TRUE(wait_until([&] { return m_rec->frames() > 0; })) << "nothing recorded";
     // paplay writes at the server's pace.
     std::thread player([&] { run_command({"paplay", wav}); });

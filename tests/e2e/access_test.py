@@ -229,8 +229,12 @@ def body(s):
 
     # Start, pressed through its action.
     rec.wait_silence(timeout=10)
+    # The events a reader follows, listened to from here on (a listener
+    # that comes later may miss the first events after it: the player
+    # learns of it on the bus in its own time).
     events = Events("object:text-changed", "object:state-changed:focused",
-                    "object:property-change", "object:selection-changed")
+                    "object:property-change", "object:selection-changed", "window:activate",
+                    "object:children-changed")
     check(action.doAction(0), "Start's action refused")
     rec.wait_sound()
     rec.wait_tone(TONE, [TONE, 1000])
@@ -297,14 +301,11 @@ def body(s):
     # The clock and the number change without a word: no event from a label.
     from_labels = [e for e in events.all() if e[2] == "label"]
     check(not from_labels, "events from labels: %s" % from_labels[:5])
-    events.close()
 
     # The boxes: the about box (Help pressed through its action), then the
     # error box of a channel whose station cannot be reached. Each opens
     # active with the focus on its OK, as the reader is told; OK's action
     # closes it, it leaves the tree, and the focus is back in the window.
-    events = Events("object:state-changed:focused", "window:activate",
-                    "object:children-changed")
     help_button = frame.getChildAtIndex(6)
     boxes = (("dialog", "Справка", r"Радио VL v .*",
               lambda: help_button.queryAction().doAction(0)),

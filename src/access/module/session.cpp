@@ -152,11 +152,13 @@ public:
             return false;
         m_bridge = true;
         // The boxes, the focus and the windows' activation, checked at every
-        // pass of the loop once the registry lists the application: a
-        // window already active is then told as it is. The bridge's
-        // registration waits on the context at a higher priority than an
-        // idle source, so the first question follows it on the bus, and
-        // the registry answers in turn.
+        // pass of the loop; told once the registry lists the application
+        // and the bridge listens (until then the boxes come and go in the
+        // tree without a word): a window already active is then told as it
+        // is. The bridge's registration waits on the context at a higher
+        // priority than an idle source, so the first question follows it on
+        // the bus, and the registry answers in turn.
+        Fl::add_check(check, this);
         m_bus = atspi_get_a11y_bus();
         m_asking = g_idle_add(askRegistrySoon, this);
         m_loop->poke();
@@ -251,7 +253,7 @@ private:
             !m_pending || !dbus_pending_call_set_notify(m_pending, heardRegistry, this, nullptr)) {
             if (call)
                 dbus_message_unref(call);
-            startChecks(); // no way to ask: as good as no registry
+            startTelling(); // no way to ask: as good as no registry
             return;
         }
         dbus_message_unref(call);
@@ -270,7 +272,7 @@ private:
         // A registry that cannot answer cannot take the application in
         // either: nothing to wait for.
         if (!answered || s->m_asked >= RegistryAsks) {
-            s->startChecks();
+            s->startTelling();
         } else if (listed) {
             s->m_listed = true;
             s->listening();
@@ -283,14 +285,14 @@ public:
     // The bridge has put in a listener; the rest of its batch follows in
     // the same call, so the checks start from the loop's next pass.
     void listening() {
-        if (m_listed && !g_listeners.empty() && !m_checking) {
-            Fl::remove_timeout(startChecksSoon, this);
-            Fl::add_timeout(0.0, startChecksSoon, this);
+        if (m_listed && !g_listeners.empty() && !m_telling) {
+            Fl::remove_timeout(startTellingSoon, this);
+            Fl::add_timeout(0.0, startTellingSoon, this);
         }
     }
 
 private:
-    static void startChecksSoon(void* self) { static_cast<Session*>(self)->startChecks(); }
+    static void startTellingSoon(void* self) { static_cast<Session*>(self)->startTelling(); }
 
     // The children (a(so)): is one of them this application's root?
     bool listedIn(DBusMessage* reply) const {
@@ -316,7 +318,7 @@ private:
             g_source_remove(m_asking);
         m_asking = 0;
         Fl::remove_timeout(askRegistryAgain, this);
-        Fl::remove_timeout(startChecksSoon, this);
+        Fl::remove_timeout(startTellingSoon, this);
         if (m_pending) {
             dbus_pending_call_cancel(m_pending);
             dbus_pending_call_unref(m_pending);
@@ -324,12 +326,11 @@ private:
         }
     }
 
-    void startChecks() {
-        if (m_checking)
+    void startTelling() {
+        if (m_telling)
             return;
-        m_checking = true;
-        Fl::add_check(check, this);
-        m_loop->poke();
+        m_telling = true;
+        m_loop->poke(); // a pass of the loop, and so a check, soon
     }
 
     // ------------------------------------------------ boxes, windows, focus
@@ -340,10 +341,17 @@ private:
         AtkObject* root = m_tree.root();
         std::vector<Node*> opened = m_tree.addOpenBoxes();
         for (Node* box : opened) {
+            if (!m_telling)
+                break;
             g_signal_emit_by_name(root, "children-changed::add", box->index, box->atk);
             g_signal_emit_by_name(box->atk, "create");
         }
         std::vector<Node*> closed = m_tree.closedBoxes();
+        if (!m_telling) {
+            for (Node* box : closed)
+                m_tree.removeBox(box);
+            return;
+        }
         // The window with the desktop's focus (FLTK keeps a focus widget
         // only while it has), and the control it focuses.
         Node* active = m_tree.windowNode(Fl::focus());
@@ -390,7 +398,7 @@ private:
     DBusPendingCall* m_pending = nullptr; // a question on its way
     int m_asked = 0;
     bool m_listed = false;    // among the registry's children
-    bool m_checking = false;  // the checks run
+    bool m_telling = false;   // the checks tell what they find
     Node* m_active = nullptr; // the frame or a box: the window with the desktop's focus
     Node* m_focus = nullptr;
     int m_channel = -1;

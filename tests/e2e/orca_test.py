@@ -13,9 +13,12 @@ Start, each new title the station sends (the title box is a polite live
 region), and the error box's caption and text when a channel whose station
 is down is picked; once the box is closed, the window again."""
 
+import fcntl
 import os
 import re
 import signal
+import subprocess
+import tempfile
 import threading
 
 from e2e import (Player, activate, check, dead_port, log, make_tone, press_ok, run_test,
@@ -45,10 +48,25 @@ class Orca:
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config,
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"))
-        # No --replace: it would end every other Orca of this user by name.
+        # Orca refuses to start while another Orca of this user runs, on
+        # whatever bus (and --replace would end them all by name): the
+        # test's Orcas take turns, and any other must end first.
+        self.turn = open(os.path.join(tempfile.gettempdir(), "radio-vl-orca-%d.lock"
+                                      % os.getuid()), "w")
+        s.cleanups.append(self.turn.close)
+        wait_for(self._take_turn, 200, "the other Orca tests of this user to end")
+        wait_for(lambda: not other_orcas(), 60,
+                 "the other Orca of this user to end (Orca starts only alone)")
         self.p = s.start(["orca", "--debug-file=" + os.ttyname(self.terminal)], env=env,
                          name="orca")
         s.cleanups.append(self._stop_speech)
+
+    def _take_turn(self):
+        try:
+            fcntl.flock(self.turn, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
 
     def _stop_speech(self):
         """Orca starts speech-dispatcher, which would end by itself a few
@@ -92,6 +110,13 @@ class Orca:
             check(self.p.poll() is None, "Orca ended with code %s" % self.p.returncode)
             return next((u for u in self.said()[after:] if predicate(u)), None)
         return wait_for(found, timeout, "Orca to say %s (it said %s)" % (what, self.said()[after:]))
+
+
+def other_orcas():
+    """Ids of this user's Orcas (found the way Orca finds them)."""
+    r = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
+                       timeout=20)
+    return r.stdout.split()
 
 
 def body(s):

@@ -59,15 +59,25 @@ TEST(StreamDecoder, AConnectionIsHeardFromItsFirstWholeFrameOnWhereverItStarts) 
 }
 
 TEST(StreamDecoder, ABurstThatComesInSeveralReadsIsHeardFromItsFirstWholeFrameToo) {
-    // An open decodes the first frame as soon as it is whole, from the first
-    // read of the burst; the rest of the burst comes before Play writes it.
+    // An open decodes the first frame as soon as it is whole, from the
+    // burst's first reads; the rest of the burst comes before Play writes
+    // it. How many bytes the first frame takes depends on how far back the
+    // frames found first reach into bytes never sent (the encoder's bit
+    // reservoir), so reads come until a frame is at hand, as they do.
     std::vector<char> mp3 = read_file(snd_test::tone_mp3(1000, 3, 44100, 2, 0.1));
     const int programme = int(0.1 * 32767);
-    const size_t start = 1400, first_read = 1400;
+    const size_t start = 1400, read_size = 418;
     snd::StreamDecoder decoder;
-    decoder.append(mp3.data() + start, first_read);
-    ASSERT_TRUE(decoder.frame_at_hand());
-    decoder.append(mp3.data() + start + first_read, mp3.size() - start - first_read);
+    size_t pos = start;
+    while (!decoder.frame_at_hand() && pos < mp3.size()) {
+        size_t n = std::min(read_size, mp3.size() - pos);
+        decoder.append(mp3.data() + pos, n);
+        pos += n;
+    }
+    // Less than a quarter second of the stream: the frame came before the
+    // audio behind it.
+    ASSERT_LT(pos - start, 128000u / 8 / 4) << "no frame from the burst's first reads";
+    decoder.append(mp3.data() + pos, mp3.size() - pos);
     int head = 0;
     std::vector<int> peaks = frame_peaks(decoder, &head);
     ASSERT_GT(peaks.size(), 40u);

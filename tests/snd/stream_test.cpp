@@ -840,7 +840,13 @@ TEST_F(SndStream, PlayAfterTheServerDroppedAStoppedStreamStartsAfresh) {
     ASSERT_EQ(station.requests(), 1);
     ASSERT_TRUE(SND_ChannelPlay(h, false));
     // The stale buffer is dropped: the stream waits for the new connection.
-    EXPECT_EQ(SND_ChannelIsActive(h), SND_ACTIVE_STALLED);
+    // On loopback that connection can already be playing by now; the
+    // station notes a request before it answers it, so a stream playing
+    // with one request noted is playing the stale buffer.
+    uint32_t state = SND_ChannelIsActive(h);
+    int requests = station.requests();
+    EXPECT_TRUE(state == SND_ACTIVE_STALLED || (state == SND_ACTIVE_PLAYING && requests >= 2))
+        << "state " << state << " with " << requests << " request(s)";
     EXPECT_TRUE(wait_until([&] { return station.requests() >= 2; }));
     EXPECT_TRUE(becomes(h, SND_ACTIVE_PLAYING));
 }

@@ -3,9 +3,11 @@
 #include "platform/snd/fft.h"
 #include "platform/snd/icy_reader.h"
 #include "platform/snd/sample_history.h"
+#include "platform/snd/stream_decoder.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,5 +70,33 @@ void BM_IcyReader(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
 BENCHMARK(BM_IcyReader)->Arg(1)->Arg(1460)->Arg(16384);
+
+// A reconnect's worst case for the network thread: the new connection's
+// first 256 KB, in reads of the given size, searched through for the old
+// connection's end and not holding it; with arg 1 = 0 the old connection is
+// too short to be sought (the appends alone, for comparison).
+void BM_NewConnectionSearchedForTheOldOnesEnd(benchmark::State& state) {
+    std::mt19937 gen(7);
+    std::vector<char> bytes(64 * 1024 + 256 * 1024);
+    for (char& b : bytes)
+        b = char(gen());
+    const size_t piece = size_t(state.range(0));
+    const size_t old_bytes = state.range(1) ? 64 * 1024 : 1000;
+    const size_t fresh = 256 * 1024;
+    for (auto _ : state) {
+        snd::StreamDecoder decoder;
+        decoder.append(bytes.data(), old_bytes);
+        decoder.mark_join();
+        for (size_t pos = 0; pos < fresh; pos += piece)
+            decoder.append(bytes.data() + 64 * 1024 + pos, std::min(piece, fresh - pos));
+        benchmark::DoNotOptimize(decoder.buffered());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fresh));
+}
+BENCHMARK(BM_NewConnectionSearchedForTheOldOnesEnd)
+    ->Args({1460, 0})
+    ->Args({1460, 1})
+    ->Args({16384, 0})
+    ->Args({16384, 1});
 
 } // namespace

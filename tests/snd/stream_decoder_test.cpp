@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 
 namespace {
 
@@ -124,6 +125,88 @@ TEST(StreamDecoder, AfterAClearTheNextConnectionStartsAfreshToo) {
     ASSERT_GT(peaks.size(), 20u);
     EXPECT_GT(head, programme / 2);
     EXPECT_NEAR(peaks[0], programme, programme / 10);
+}
+
+std::vector<char> noise(size_t size, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<char> bytes(size);
+    for (char& b : bytes)
+        b = char(gen());
+    return bytes;
+}
+
+TEST(StreamDecoder, ANewConnectionThatRepeatsTheOldOnesEndIsSplicedOnRightAfterIt) {
+    // The station's one stream; the old connection sent up to `old_end`, the
+    // new one starts `back` bytes before that (its burst), after `stray`
+    // bytes of something else, and comes in reads of `read` bytes. Nothing
+    // is decoded meanwhile, so what is buffered tells whether the repeat
+    // was dropped.
+    const std::vector<char> stream = noise(400000, 1);
+    const std::vector<char> other = noise(300000, 2);
+    const size_t window = 256 * 1024, signature = 2048;
+    struct Case {
+        const char* what;
+        size_t old_end, back, stray, read;
+        bool spliced;
+    } cases[] = {
+        {"the repeat within one read", 10000, 5000, 0, 100000, true},
+        {"the old end split across two reads", 10000, 5000, 0, 4000, true},
+        {"the old end split byte by byte", 10000, 3000, 0, 1, true},
+        {"the old end just inside the window", 10000, signature, window - signature, 1500, true},
+        {"the old end just past the window", 10000, signature, window - signature + 1, 1500, false},
+        {"no repeat: the new connection starts later", 10000, 0, 0, 4000, false},
+        {"too little of the old connection", signature - 1, signature - 1, 0, 4000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        snd::StreamDecoder decoder;
+        decoder.append(stream.data(), c.old_end);
+        decoder.mark_join();
+        std::vector<char> fresh(other.begin(), other.begin() + ptrdiff_t(c.stray));
+        fresh.insert(fresh.end(), stream.begin() + ptrdiff_t(c.old_end - c.back),
+                     stream.begin() + ptrdiff_t(c.old_end + 20000));
+        for (size_t pos = 0; pos < fresh.size(); pos += c.read)
+            decoder.append(fresh.data() + pos, std::min(c.read, fresh.size() - pos));
+        const size_t expected =
+            c.spliced ? c.old_end + 20000 : c.old_end + fresh.size();
+        EXPECT_EQ(decoder.buffered(), expected);
+    }
+}
+
+TEST(StreamDecoder, ASpliceMakesTheStationsOneStreamAndOnlyBeforeDecodingReachesTheJoin) {
+    std::vector<char> mp3 = read_file(snd_test::tone_mp3(1000, 3, 44100, 2, 0.1));
+    auto decoded_frames = [](snd::StreamDecoder& decoder) {
+        size_t frames = 0;
+        while (decoder.frame_at_hand()) {
+            frames += decoder.frames_left();
+            decoder.consume(decoder.frames_left());
+        }
+        return frames;
+    };
+    const size_t old_end = 20000, back = 8000;
+    snd::StreamDecoder whole;
+    whole.append(mp3.data(), mp3.size());
+    const size_t all = decoded_frames(whole);
+    ASSERT_GT(all, 44100u * 2);
+
+    // Spliced: every frame of the stream, as if it had come in one piece.
+    snd::StreamDecoder spliced;
+    spliced.append(mp3.data(), old_end);
+    spliced.mark_join();
+    spliced.append(mp3.data() + old_end - back, mp3.size() - old_end + back);
+    EXPECT_EQ(decoded_frames(spliced), all);
+
+    // Decoding passed the join first: the new connection is joined as a
+    // fresh start, its repeat and its opening frames included.
+    // The old connection's end has not come yet when decoding gets there.
+    snd::StreamDecoder late;
+    late.append(mp3.data(), old_end);
+    late.mark_join();
+    const size_t first_read = 3000;
+    late.append(mp3.data() + old_end - back, first_read);
+    size_t before = decoded_frames(late);
+    late.append(mp3.data() + old_end - back + first_read, mp3.size() - old_end + back - first_read);
+    EXPECT_GT(before + decoded_frames(late), all);
 }
 
 } // namespace

@@ -822,6 +822,39 @@ TEST_F(SndStream, ReconnectsJoinWithoutNoiseOrAGap) {
     }
 }
 
+TEST_F(SndStream, ReconnectsToALiveStationHearNothingTwiceAndFallNoFurtherBehind) {
+    // A live station: each connection's burst is the last 4 s the station
+    // sent, so it repeats the end of the connection before, and each is
+    // cut 2 s after its burst. The programme is a rising sweep, so the pitch
+    // heard tells where in the programme the listener is.
+    const double f0 = 200, rise_per_s = 30;
+    Station station({"--audio", synth_mp3("sweep", {"30", "sine", "200:1100", "vol", "0.5"}),
+                     "--live", "--metaint", "8000", "--title", "T", "--burst", "64000", "--fault",
+                     "cut-mid-frame=96000"});
+    Recorder rec;
+    uint32_t h = open(station.url());
+    ASSERT_NE(h, 0u) << SND_ErrorGetCode();
+    size_t mark = rec.frames();
+    ASSERT_TRUE(SND_ChannelPlay(h, false));
+    size_t first = first_loud(rec.left(mark, 2 * rate));
+    ASSERT_NE(first, std::string::npos) << "no sound after Play";
+    std::vector<int16_t> heard = rec.left(mark + first, 14 * rate);
+    EXPECT_GE(station.requests(), 5);
+    // How far the programme heard is behind the time it is heard at: a
+    // repeat puts it further behind, a gap ahead.
+    double least = 1e9, most = -1e9;
+    for (size_t at = rate / 2; at + rate / 10 <= heard.size(); at += rate / 10) {
+        double programme_s = (frequency_of(slice(heard, at, rate / 10)) - f0) / rise_per_s;
+        double behind = double(at) / rate - programme_s;
+        least = std::min(least, behind);
+        most = std::max(most, behind);
+    }
+    EXPECT_LT(most - least, 0.5) << "the programme heard fell behind by " << most - least
+                                 << " s over " << station.requests() << " connections";
+    EXPECT_LE(longest_silence_ms(heard, 4000), 200);
+    SND_StreamFree(h);
+}
+
 TEST_F(SndStream, PlayAfterTheServerDroppedAStoppedStreamStartsAfresh) {
     Station station(
         {"--audio", tone_mp3(1000, 5), "--metaint", "0", "--fault", "close-after=40000"});

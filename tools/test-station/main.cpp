@@ -21,7 +21,7 @@ const char* usage =
     "       [--mode icecast|shoutcast|bare] [--meta-style shoutcast|icecast]...\n"
     "       [--metaint N] [--title TEXT]...\n"
     "       [--titles-file FILE] [--title-interval-ms MS] [--bitrate KBPS]\n"
-    "       [--burst BYTES] [--name TEXT] [--duration S] [--fault NAME[=ARG]] [--log FILE]\n"
+    "       [--burst BYTES] [--live] [--name TEXT] [--duration S] [--fault NAME[=ARG]] [--log FILE]\n"
     "One --audio serves every channel, or give one per --port, in order;\n"
     "likewise --meta-style: the metadata text as Shoutcast sends it (with\n"
     "StreamUrl='', the default) or as Icecast 2 does (StreamTitle alone).\n"
@@ -31,7 +31,9 @@ const char* usage =
     "playlist-huge[=pls|m3u] huge-headers status=CODE cut-mid-frame=BYTES\n"
     "cut-in-meta=BYTES cut-after-meta=BYTES channel-flip=FILE.mp3\n"
     "long-header long-location\n"
-    "meta-raw (each --title is the whole metadata text) id3=BYTES id3-footer=BYTES\n";
+    "meta-raw (each --title is the whole metadata text) id3=BYTES id3-footer=BYTES\n"
+    "--live: every connection joins one stream timed from the station's start,\n"
+    "its burst being the last --burst bytes of it, as a live Icecast's.\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "test-station: %s\n%s", message.c_str(), usage);
@@ -73,6 +75,10 @@ int main(int argc, char** argv) {
         if (opt == "--help" || opt == "-h") {
             std::fputs(usage, stdout);
             return 0;
+        }
+        if (opt == "--live") {
+            config.live = true;
+            continue;
         }
         if (i + 1 >= argc)
             fail("missing value after " + opt);

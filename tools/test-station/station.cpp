@@ -465,6 +465,14 @@ void Station::stream(size_t channel, int fd, bool metadata) {
                fault.kind == FaultKind::CutAfterMeta;
     // Each connection of a cut starts at another place, hardly ever a frame's start.
     size_t audio_pos = cut ? (size_t(m_connections++) * 7919 + 211) % loop.size() : 0;
+    if (m_config.live) {
+        // Where the station's one stream has got to, and the burst before it.
+        size_t on_air = static_cast<size_t>(
+            rate * std::chrono::duration<double>(start - m_on_air).count());
+        size_t from = on_air - std::min(on_air, m_config.burst);
+        audio_pos = from % loop.size();
+        allowance_base = double(on_air - from);
+    }
     double audio_sent = 0; // audio bytes sent
     size_t body_sent = 0;  // every byte after the head
     size_t until_meta = metaint;

@@ -8,6 +8,7 @@
 #include "title_schedule.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,10 @@ struct Config {
     int title_interval_ms{0};
     int bitrate_kbps{128};
     size_t burst{65536};
+    // Every connection of a channel joins one endless stream timed from the
+    // station's start, its burst being the last `burst` bytes sent so far,
+    // as a live Icecast's burst-on-connect.
+    bool live{false};
     std::string name{"Test station {port}"};
     Fault fault;
 };
@@ -105,6 +110,7 @@ private:
     std::vector<std::unique_ptr<Channel>> m_channels;
     std::atomic<int> m_listeners{0};
     std::atomic<int> m_connections{0};
+    std::chrono::steady_clock::time_point m_on_air{std::chrono::steady_clock::now()};
 };
 
 } // namespace station

@@ -3,6 +3,7 @@
 #include "platform/snd/stream_decoder.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace snd {
 namespace {
@@ -19,6 +20,13 @@ constexpr int max_frames_dropped_at_join = 4;
 // a second) at hand behind them: the time they took is then made up at once,
 // and a stream that comes at the pace of the clock is not left short.
 constexpr size_t first_drop_cushion_divisor = 4;
+// The old connection's last bytes sought in the new one: longer than the
+// largest MPEG audio frame, so that a match is the same stretch of the
+// station's stream, not a repeated frame.
+constexpr size_t splice_signature_bytes = 2048;
+// How far into the new connection they are sought: well past a server's
+// burst.
+constexpr size_t splice_window_bytes = 256 * 1024;
 
 bool has_sound(const int16_t* pcm, size_t samples) {
     return std::any_of(pcm, pcm + samples, [](int16_t v) { return v != 0; });
@@ -28,16 +36,53 @@ bool has_sound(const int16_t* pcm, size_t samples) {
 
 void StreamDecoder::append(const char* data, size_t size) {
     m_buffer.insert(m_buffer.end(), data, data + size);
+    if (!m_signature.empty())
+        seek_splice();
 }
 
 void StreamDecoder::mark_join() {
+    // The old connection's bytes still at hand: from its own join, or from
+    // the oldest kept when that join has been passed.
+    size_t old_start = m_joins.empty() ? 0 : m_joins.back();
+    size_t old_bytes = m_buffer.size() - old_start;
+    m_signature.clear();
+    m_sought = 0;
+    if (old_bytes >= splice_signature_bytes && m_buffer.size() > m_buffer_pos)
+        m_signature.assign(m_buffer.end() - ptrdiff_t(splice_signature_bytes), m_buffer.end());
     m_joins.push_back(m_buffer.size());
+}
+
+void StreamDecoder::seek_splice() {
+    const size_t join = m_joins.back();
+    const size_t arrived = m_buffer.size() - join;
+    const size_t window = std::min(arrived, splice_window_bytes);
+    if (window < m_sought + m_signature.size()) 
+        return;
+    auto from = m_buffer.begin() + ptrdiff_t(join + m_sought);
+    auto to = m_buffer.begin() + ptrdiff_t(join + window);
+    std::boyer_moore_horspool_searcher searcher(m_signature.begin(), m_signature.end());
+    auto match = std::search(from, to, searcher);
+    if (match != to) {
+        // The new connection goes on exactly where the old one ended: its
+        // bytes up to there are dropped, and with them the join.
+        m_buffer.erase(m_buffer.begin() + ptrdiff_t(join), match + ptrdiff_t(m_signature.size()));
+        m_joins.pop_back();
+        m_signature.clear();
+        return;
+    }
+    if (window == splice_window_bytes) {
+        m_signature.clear();
+        return;
+    }
+    // A match may still start in the last bytes searched.
+    m_sought = window - (m_signature.size() - 1);
 }
 
 void StreamDecoder::clear() {
     m_buffer.clear();
     m_buffer_pos = 0;
     m_joins.clear();
+    m_signature.clear();
     m_frames_to_drop = 0;
     m_first_connection = true;
     m_start_undecided = false;
@@ -113,6 +158,9 @@ bool StreamDecoder::decode_next() {
             // the decoder still holds is its unfinished last frame, which the
             // new connection's bytes must not complete.
             m_joins.pop_front();
+            // Decoding has reached the join: too late to splice.
+            if (m_joins.empty())
+                m_signature.clear();
             m_decoder.reset();
             m_first_connection = false;
             m_start_undecided = false;

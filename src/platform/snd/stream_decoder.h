@@ -2,7 +2,12 @@
 // after another, kept a few seconds ahead, and the decoded frame being
 // written. Where one connection's audio ends and the next one's begins, the
 // old connection's unfinished frame is dropped and decoding starts afresh,
-// so no frame is ever made of two connections' bytes. A connection's first
+// so no frame is ever made of two connections' bytes. Better still, when
+// the new connection's first bytes (a server's burst: the last seconds it
+// sent) hold the old connection's last bytes, the new connection is spliced
+// on right after them, as long as decoding has not reached the join: the
+// bytes are then the station's one continuous stream, nothing is heard
+// twice and the reconnect adds no lag. A connection's first
 // frames, which cannot sound right yet, are dropped too; the first
 // connection's only while enough audio is at hand behind them, as with a
 // server's burst, so that a stream arriving at the pace of the clock loses
@@ -53,6 +58,7 @@ public:
 private:
     bool decode_next();
     bool has_cushion() const;
+    void seek_splice();
 
     Mp3Decoder m_decoder;
     std::vector<char> m_buffer; // compressed audio from m_buffer_pos on
@@ -60,6 +66,11 @@ private:
     // Where in m_buffer one connection's audio ends and the next one's
     // begins, oldest first.
     std::deque<size_t> m_joins;
+    // The old connection's last bytes, sought in the new connection's from
+    // the last join on while that join is still ahead of decoding; empty
+    // when there is nothing to seek.
+    std::vector<char> m_signature;
+    size_t m_sought{0}; // bytes after the last join searched through, less the overlap
     int m_frames_to_drop{0};       // decoded after a join, before the decoder has its bearings
     bool m_first_connection{true}; // no frame decoded since the start or a clear
     // The first connection's first frame was kept for want of audio behind

@@ -167,8 +167,7 @@ TEST(StreamDecoder, ANewConnectionThatRepeatsTheOldOnesEndIsSplicedOnRightAfterI
                      stream.begin() + ptrdiff_t(c.old_end + 20000));
         for (size_t pos = 0; pos < fresh.size(); pos += c.read)
             decoder.append(fresh.data() + pos, std::min(c.read, fresh.size() - pos));
-        const size_t expected =
-            c.spliced ? c.old_end + 20000 : c.old_end + fresh.size();
+        const size_t expected = c.spliced ? c.old_end + 20000 : c.old_end + fresh.size();
         EXPECT_EQ(decoder.buffered(), expected);
     }
 }

@@ -466,9 +466,12 @@ void Station::stream(size_t channel, int fd, bool metadata) {
     // Each connection of a cut starts at another place, hardly ever a frame's start.
     size_t audio_pos = cut ? (size_t(m_connections++) * 7919 + 211) % loop.size() : 0;
     if (m_config.live) {
-        // Where the station's one stream has got to, and the burst before it.
-        size_t on_air = static_cast<size_t>(
-            rate * std::chrono::duration<double>(start - m_on_air).count());
+        // Where the station's one stream has got to, and the burst before it:
+        // the station went on air a burst's time before it started to
+        // listen, so the first connection gets a whole burst too.
+        size_t on_air =
+            m_config.burst +
+            static_cast<size_t>(rate * std::chrono::duration<double>(start - m_on_air).count());
         size_t from = on_air - std::min(on_air, m_config.burst);
         audio_pos = from % loop.size();
         allowance_base = double(on_air - from);

@@ -71,7 +71,8 @@ struct Config {
     size_t burst{65536};
     // Every connection of a channel joins one endless stream timed from the
     // station's start, its burst being the last `burst` bytes sent so far,
-    // as a live Icecast's burst-on-connect.
+    // as a live Icecast's burst-on-connect (the first connection's as well:
+    // the stream starts a burst's time before the station listens).
     bool live{false};
     std::string name{"Test station {port}"};
     Fault fault;

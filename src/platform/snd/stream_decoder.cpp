@@ -56,7 +56,7 @@ void StreamDecoder::seek_splice() {
     const size_t join = m_joins.back();
     const size_t arrived = m_buffer.size() - join;
     const size_t window = std::min(arrived, splice_window_bytes);
-    if (window < m_sought + m_signature.size()) 
+    if (window < m_sought + m_signature.size())
         return;
     auto from = m_buffer.begin() + ptrdiff_t(join + m_sought);
     auto to = m_buffer.begin() + ptrdiff_t(join + window);

@@ -70,7 +70,9 @@ private:
     // the last join on while that join is still ahead of decoding; empty
     // when there is nothing to seek.
     std::vector<char> m_signature;
-    size_t m_sought{0}; // bytes after the last join searched through, less the overlap
+    // Bytes after the last join searched through, less the overlap a match
+    // split across reads needs.
+    size_t m_sought{0};
     int m_frames_to_drop{0};       // decoded after a join, before the decoder has its bearings
     bool m_first_connection{true}; // no frame decoded since the start or a clear
     // The first connection's first frame was kept for want of audio behind

@@ -20,6 +20,7 @@ import signal
 import subprocess
 import tempfile
 import threading
+import time
 
 from e2e import (Player, activate, check, dead_port, log, make_tone, press_ok, run_test,
                  start_proxy, start_test_station, wait_for, wait_window)
@@ -70,18 +71,35 @@ class Orca:
 
     def _stop_speech(self):
         """Orca starts speech-dispatcher, which would end by itself a few
-        seconds after Orca: it is stopped by the id in its pid file."""
-        path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
-                            "speech-dispatcher.pid")
-        try:
-            with open(path) as f:
-                pid = int(f.read().split()[0])
-            with open("/proc/%d/comm" % pid) as f:
-                if f.read().strip() != "speech-dispatch":
-                    return
-            os.kill(pid, signal.SIGTERM)
-        except (FileNotFoundError, ProcessLookupError, ValueError, IndexError):
-            pass
+        seconds after Orca, and leaves it running now and then: every
+        speech-dispatcher process of this world (its id file may not be
+        written yet) and its modules are stopped by their ids."""
+        world = "XDG_RUNTIME_DIR=%s" % os.environ["XDG_RUNTIME_DIR"]
+        ours = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/comm" % entry) as f:
+                    name = f.read().strip()
+                if name != "speech-dispatch" and not name.startswith("sd_"):
+                    continue
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if world.encode() not in f.read().split(b"\0"):
+                        continue
+                os.kill(int(entry), signal.SIGTERM)
+                ours.append(int(entry))
+            except (FileNotFoundError, ProcessLookupError, PermissionError):
+                pass
+        def gone(pid):
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except FileNotFoundError:
+                return True
+        end = time.monotonic() + 10
+        while time.monotonic() < end and not all(map(gone, ours)):
+            time.sleep(0.05)
 
     def _read(self):
         rest = b""

@@ -162,6 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   make_and_see_watched(root / "run" / "pulse");
                                   bind_native(root, server);
                               }},
+                    // The socket's folders removed whole and made again, over and
+                    // over: a folder can go between the watch's look and its watch.
+                    WatchCase{"folders_removed_over_and_over", made_run_pulse,
+                              [](const fs::path& root, int& server) {
+                                  for (int i = 0; i < 300; ++i) {
+                                      fs::remove_all(root / "run");
+                                      fs::create_directories(root / "run" / "pulse");
+                                  }
+                                  bind_native(root, server);
+                              }},
                     // Bound elsewhere and moved in (a socket left by a server that is
                     // gone: there, but nothing answers).
                     WatchCase{"moved_in", made_run_pulse,

@@ -122,6 +122,10 @@ bool SocketWatch::watch_nearest_folder() {
             mask |= IN_ATTRIB;
         m_wd = ::inotify_add_watch(m_fd, nearest.c_str(), mask);
         m_watched = m_wd >= 0 ? nearest : std::string();
+        // Gone between the look and the watch (a folder being removed
+        // whole): look again, higher up.
+        if (m_wd < 0 && (errno == ENOENT || errno == ENOTDIR))
+            continue;
         if (m_wd < 0)
             return false;
     }

@@ -12,7 +12,7 @@ import socket
 import subprocess
 
 from e2e import (START, MAIN_TITLE, Recorder, TestFailure, Window, check, log, run_test,
-                 viewable_named, wait_for)
+                 running, viewable_named, wait_for)
 
 
 def accepts(port):
@@ -81,15 +81,6 @@ def body(s):
     wait_for(lambda: not any(accepts(p) for p in ports), 20, "the station and proxy to stop")
     check(code == 128 + signal.SIGHUP, "scripts/demo ended with code %s after HUP" % code)
     log("HUP: player, station and proxy ended")
-
-
-def running(pid):
-    """Whether process `pid` runs (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except (FileNotFoundError, ProcessLookupError):
-        return False
 
 
 def children_named(pid, name):

@@ -62,6 +62,15 @@ def wait_for(predicate, timeout, what, interval=0.1):
         time.sleep(interval)
 
 
+def running(pid):
+    """Whether process `pid` runs (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+
+
 def log(message):
     print("[%7.2f] %s" % (time.monotonic() - _T0, message), flush=True)
 

@@ -23,7 +23,7 @@ import threading
 import time
 
 from e2e import (Player, activate, check, dead_port, log, make_tone, press_ok, run_test,
-                 start_proxy, start_test_station, wait_for, wait_window)
+                 running, start_proxy, start_test_station, wait_for, wait_window)
 
 TONE = 430.66
 # The utterance, then Orca's note on the voice.
@@ -91,14 +91,8 @@ class Orca:
                 ours.append(int(entry))
             except (FileNotFoundError, ProcessLookupError, PermissionError):
                 pass
-        def gone(pid):
-            try:
-                with open("/proc/%d/stat" % pid) as f:
-                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-            except FileNotFoundError:
-                return True
         end = time.monotonic() + 10
-        while time.monotonic() < end and not all(map(gone, ours)):
+        while time.monotonic() < end and any(map(running, ours)):
             time.sleep(0.05)
 
     def _read(self):

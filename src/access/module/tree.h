@@ -5,7 +5,8 @@
 // Beside the frame, each message box open now, as a desktop's own box
 // reads: an alert (an error or a warning) or a dialog, named by its
 // caption, holding its text and its "OK" button. The frame's part is fixed
-// for the session; the boxes come and go with the boxes (syncBoxes).
+// for the session; the boxes' nodes come and go with the boxes
+// (addOpenBoxes, removeBox).
 //
 // Every answer is read from the controls when it is asked for, so it is
 // what the window shows now; every action is queued and pressed from the
